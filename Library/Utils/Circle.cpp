@@ -1,0 +1,186 @@
+#include "Utils/Circle.h"
+
+#include "Utils/Ellipse.h"
+#include "Utils/MatrixFunctions.h"
+#include "Utils/UtilsError.h"
+
+#include <limits>
+#include <type_traits>
+
+namespace Velnor::Utils
+{
+namespace
+{
+
+namespace ublas = boost::numeric::ublas;
+using Matrix3 = ublas::c_matrix<double, 3, 3>;
+
+struct SPointSums
+{
+    double x = 0.0;
+    double y = 0.0;
+    double xx = 0.0;
+    double yy = 0.0;
+    double xy = 0.0;
+};
+
+template <typename T>
+SPointSums SumPoints(const CContour<T>& contour)
+{
+    SPointSums sums;
+    for (const auto& point : contour)
+    {
+        const auto [x, y] = PointToDouble(point);
+        sums.x += x;
+        sums.y += y;
+        sums.xx += x * x;
+        sums.yy += y * y;
+        sums.xy += x * y;
+    }
+    return sums;
+}
+
+/// The sums of (u^2 + v^2) u and (u^2 + v^2) v over the normalised points (u, v).
+template <typename T>
+SPoint2D<double> SumThirdMoments(const CContour<T>& contour, const SPoint2D<double>& mean, double scale)
+{
+    SPoint2D<double> sums;
+    for (const auto& point : contour)
+    {
+        const double u = (point.x - mean.x) * scale;
+        const double v = (point.y - mean.y) * scale;
+        sums.x += (u * u + v * v) * u;
+        sums.y += (u * u + v * v) * v;
+    }
+    return sums;
+}
+
+Matrix InvertSecondMoments(const SPointSums& sums, const SPoint2D<double>& mean, double squaredScale)
+{
+    Matrix moments(2, 2);
+    moments(0, 0) = (sums.xx - mean.x * sums.x) * squaredScale;
+    moments(0, 1) = moments(1, 0) = (sums.xy - mean.x * sums.y) * squaredScale;
+    moments(1, 1) = (sums.yy - mean.y * sums.y) * squaredScale;
+
+    Matrix inverse(2, 2);
+    try
+    {
+        MatInv(inverse, moments);
+    }
+    catch (const CUtilsError&)
+    {
+        VELNOR_THROW(CUtilsError, "_FitCircle::Can't fit contour to circle since matrix is singular");
+    }
+    return inverse;
+}
+
+Matrix3 MakeMatrix3(const double (&rows)[3][3])
+{
+    Matrix3 matrix(3, 3);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            matrix(row, column) = rows[row][column];
+    return matrix;
+}
+
+/// Carries the circle u^2 + v^2 + p u + q v + f = 0 of the normalised frame back to image coordinates.
+CCircle<double> Denormalise(double p, double q, double f, const SPoint2D<double>& mean, double scale)
+{
+    const auto toNormalised = MakeMatrix3({{scale, 0, -scale * mean.x}, {0, scale, -scale * mean.y}, {0, 0, 1}});
+    const auto normalisedConic = MakeMatrix3({{1, 0, p / 2}, {0, 1, q / 2}, {p / 2, q / 2, f}});
+    const Matrix3 halfway = ublas::prod(normalisedConic, toNormalised);
+    const Matrix3 conic = ublas::prod(ublas::trans(toNormalised), halfway);
+
+    CEllipse<double> ellipse;
+    ellipse.SetFromConic(conic(0, 0), 2 * conic(0, 1), conic(1, 1), 2 * conic(0, 2), 2 * conic(1, 2), conic(2, 2));
+    return {ellipse.GetCentre(), ellipse.GetSemiAxisA()};
+}
+
+/// The fit is well conditioned because it works on points with mean 0 and mean squared length 2.
+template <typename T>
+CCircle<double> FitLeastSquaresCircle(const CContour<T>& contour)
+{
+    if (contour.IsEmpty())
+        VELNOR_THROW(CUtilsError, "Cannot fit circle to empty contour");
+
+    const double count = contour.GetNumPoints();
+    const auto sums = SumPoints(contour);
+    const SPoint2D<double> mean{sums.x / count, sums.y / count};
+    const double scatter = (sums.yy + sums.xx - mean.x * sums.x) - mean.y * sums.y;
+    if (scatter <= 0.0)
+        VELNOR_THROW(CUtilsError, "_FitCircle::Can't fit contour to circle.  Contour may be a single point");
+
+    const double squaredScale = 2 * count / scatter;
+    const double scale = std::sqrt(squaredScale);
+    const auto inverse = InvertSecondMoments(sums, mean, squaredScale);
+    const auto third = SumThirdMoments(contour, mean, scale);
+    const double p = -(inverse(0, 0) * third.x + inverse(0, 1) * third.y);
+    const double q = -(inverse(1, 0) * third.x + inverse(1, 1) * third.y);
+    const double f =
+        -((sums.yy / count - Square(mean.y)) * squaredScale + (sums.xx / count - Square(mean.x)) * squaredScale);
+    return Denormalise(p, q, f, mean, scale);
+}
+
+/// A host may pass any circle for drawing, so the sum saturates.
+int AddOffset(int centre, double offset)
+{
+    using Limits = std::numeric_limits<int>;
+    return static_cast<int>(std::clamp<double>(std::trunc(offset) + centre, Limits::min(), Limits::max()));
+}
+
+} // namespace
+
+template <typename T>
+template <typename U>
+void CCircle<T>::_FitCircle(const CContour<U>& contour)
+{
+    if constexpr (std::is_integral_v<T>)
+        *this = TruncateCircle(FitLeastSquaresCircle(contour));
+    else
+        *this = FitLeastSquaresCircle(contour);
+}
+
+template void CCircle<double>::_FitCircle(const CContour<int>&);
+template void CCircle<double>::_FitCircle(const CContour<double>&);
+template void CCircle<int>::_FitCircle(const CContour<double>&);
+
+template <>
+CContour<int> CCircle<int>::GetContour(unsigned numPoints) const
+{
+    CContour<int> contour;
+    for (unsigned i = 0; i < numPoints; ++i)
+    {
+        const double angle = i * ((360.0 / numPoints) * (kPi / 180.0));
+        contour.Append(
+            {AddOffset(centre_.x, std::cos(angle) * radius_), AddOffset(centre_.y, std::sin(angle) * radius_)});
+    }
+    return contour;
+}
+
+template <>
+std::vector<SPoint2D<double>> CCircle<double>::IntersectVerticalLine(double x) const
+{
+    const double distance = std::abs(x - centre_.x);
+    if (distance < radius_)
+    {
+        const double halfChord = std::sqrt(Square(radius_) - Square(distance));
+        return {{x, centre_.y + halfChord}, {x, centre_.y - halfChord}};
+    }
+    if (distance == radius_)
+        return {{x, centre_.y}};
+    return {};
+}
+
+template <>
+double CCircle<double>::GetEccentricity(const CCircle& other) const
+{
+    if (!IsNestedWith(other))
+        VELNOR_THROW(CUtilsError, "Calculation of Eccentricity is not defined with the given circles");
+    const double distance = GetDistance(centre_, other.centre_);
+    const double radiusDifference = std::abs(radius_ - other.radius_);
+    if (radiusDifference == 0.0)
+        return 0.0;
+    return (radiusDifference - distance) / (radiusDifference + distance);
+}
+
+} // namespace Velnor::Utils

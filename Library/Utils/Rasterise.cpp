@@ -1,0 +1,81 @@
+#include "Utils/Rasterise.h"
+
+#include <vector>
+
+namespace Velnor::Utils
+{
+namespace
+{
+
+template <typename Pixel>
+void DrawDisc(vigra::BasicImage<Pixel>& image, const CCircle<int>& circle, Pixel value)
+{
+    const auto drawRowPair = [&](int halfWidth, int distance) {
+        for (const int y : {circle.GetY() + distance, circle.GetY() - distance})
+            DrawHorizontalSpan(image, circle.GetX() - halfWidth, circle.GetX() + halfWidth, y, value);
+    };
+
+    int x = 0;
+    int y = circle.GetRadius();
+    int decision = 1 - y;
+    while (y >= x)
+    {
+        drawRowPair(x, y);
+        drawRowPair(y, x);
+        ++x;
+        if (decision >= 0)
+        {
+            --y;
+            decision += 2 * (x - y) + 1;
+        }
+        else
+            decision += 2 * x + 1;
+    }
+}
+
+} // namespace
+
+void DrawFilledCircle(GreyImage& image, const CCircle<double>& circle, unsigned char value)
+{
+    DrawDisc(image, TruncateCircle(circle), value);
+}
+
+void DrawFilledCircle(BinaryImage& image, const CCircle<int>& circle, bool value)
+{
+    DrawDisc(image, circle, value);
+}
+
+void FillAboveParabola(GreyImage& image, const CParabola<double>& parabola, unsigned char value)
+{
+    const int width = image.width();
+    std::vector<int> lastRows(width);
+    int endRow = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        lastRows[x] = RoundToInt(x * parabola.GetB() + Square<double>(x) * parabola.GetA() + parabola.GetC());
+        endRow = std::max(endRow, lastRows[x] + 1);
+    }
+
+    for (int y = 0; y < std::min<int>(endRow, image.height()); ++y)
+        std::transform(image[y], image[y] + width, lastRows.begin(), image[y],
+                       [=](unsigned char pixel, int lastRow) { return y <= lastRow ? value : pixel; });
+}
+
+CDiscMask::CDiscMask(const CCircle<int>& circle, const vigra::Size2D& imageSize)
+{
+    const int radius = circle.GetRadius();
+    const auto box = vigra::Rect2D(imageSize) & vigra::Rect2D(circle.GetX() - radius, circle.GetY() - radius,
+                                                              circle.GetX() + radius + 1, circle.GetY() + radius + 1);
+    if (box.isEmpty())
+        return;
+    origin_ = {box.left(), box.top()};
+    mask_.resize(box.size());
+    Draw(circle, true);
+}
+
+void CDiscMask::Draw(const CCircle<int>& circle, bool value)
+{
+    DrawFilledCircle(mask_, {circle.GetX() - origin_.x, circle.GetY() - origin_.y, circle.GetRadius()}, value);
+}
+
+} // namespace Velnor::Utils
