@@ -1,0 +1,206 @@
+#include "FileIO/Codecs/Jpeg2000Codec.h"
+
+#include "FileIO/Codecs/Jpeg2000Layout.h"
+
+#include <openjpeg.h>
+
+#include <cstring>
+#include <memory>
+
+namespace Velnor::FileIO
+{
+namespace
+{
+
+using namespace std::string_view_literals;
+
+constexpr auto kJp2Signature = "\0\0\0\x0CjP  \r\n\x87\n"sv;
+constexpr auto kCodeStreamSignature = "\xFF\x4F\xFF\x51"sv;
+constexpr OPJ_SIZE_T kStreamBufferSize = 1 << 16;
+constexpr auto kStreamFailure = static_cast<OPJ_SIZE_T>(-1);
+
+using CodecPtr = std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)>;
+using ImagePtr = std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)>;
+using StreamPtr = std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)>;
+
+/// Serves a file in memory to OpenJPEG.
+class CMemorySource
+{
+public:
+    explicit CMemorySource(const Bytes& file) : file_(file) {}
+
+    StreamPtr OpenStream()
+    {
+        StreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_TRUE), opj_stream_destroy);
+        if (stream)
+        {
+            opj_stream_set_user_data(stream.get(), this, nullptr);
+            opj_stream_set_user_data_length(stream.get(), file_.size());
+            opj_stream_set_read_function(stream.get(), Read);
+            opj_stream_set_skip_function(stream.get(), Skip);
+            opj_stream_set_seek_function(stream.get(), Seek);
+        }
+        return stream;
+    }
+
+private:
+    static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T size, void* data)
+    {
+        auto& self = *static_cast<CMemorySource*>(data);
+        const std::size_t count = std::min(size, self.file_.size() - self.position_);
+        if (count == 0)
+            return kStreamFailure;
+        std::memcpy(buffer, &self.file_[self.position_], count);
+        self.position_ += count;
+        return count;
+    }
+
+    static OPJ_OFF_T Skip(OPJ_OFF_T distance, void* data)
+    {
+        const auto position = static_cast<OPJ_OFF_T>(static_cast<CMemorySource*>(data)->position_);
+        return Seek(position + distance, data) == OPJ_TRUE ? distance : -1;
+    }
+
+    static OPJ_BOOL Seek(OPJ_OFF_T position, void* data)
+    {
+        auto& self = *static_cast<CMemorySource*>(data);
+        if (position < 0 || position > static_cast<OPJ_OFF_T>(self.file_.size()))
+            return OPJ_FALSE;
+        self.position_ = static_cast<std::size_t>(position);
+        return OPJ_TRUE;
+    }
+
+    const Bytes& file_;
+    std::size_t position_ = 0;
+};
+
+/// OpenJPEG could open the file itself, but would not tell whether closing it succeeded.
+StreamPtr OpenSink(std::FILE* file)
+{
+    StreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_FALSE), opj_stream_destroy);
+    if (!stream)
+        return stream;
+    opj_stream_set_user_data(stream.get(), file, nullptr);
+    opj_stream_set_write_function(stream.get(), [](void* buffer, OPJ_SIZE_T size, void* data) {
+        return std::fwrite(buffer, 1, size, static_cast<std::FILE*>(data)) == size ? size : kStreamFailure;
+    });
+    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T distance, void* data) -> OPJ_OFF_T {
+        return std::fseek(static_cast<std::FILE*>(data), static_cast<long>(distance), SEEK_CUR) == 0 ? distance : -1;
+    });
+    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* data) -> OPJ_BOOL {
+        return std::fseek(static_cast<std::FILE*>(data), static_cast<long>(position), SEEK_SET) == 0;
+    });
+    return stream;
+}
+
+ImagePtr RunDecoder(const Bytes& file, OPJ_CODEC_FORMAT format)
+{
+    CMemorySource source(file);
+    const auto stream = source.OpenStream();
+    const CodecPtr codec(opj_create_decompress(format), opj_destroy_codec);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+
+    opj_image_t* header = nullptr;
+    const bool hasHeader = stream && codec && opj_setup_decoder(codec.get(), &parameters) &&
+                           opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE) &&
+                           opj_read_header(stream.get(), codec.get(), &header);
+    ImagePtr image(header, opj_image_destroy);
+    if (!hasHeader || !opj_decode(codec.get(), stream.get(), header) || !opj_end_decompress(codec.get(), stream.get()))
+        image.reset();
+    return image;
+}
+
+/// A bare code stream names no colour space, and a profile none that OpenJPEG knows.
+EColourSpace GetColourSpace(const opj_image_t& image)
+{
+    switch (image.color_space)
+    {
+    case OPJ_CLRSPC_GRAY:
+        return EColourSpace::kGrey;
+    case OPJ_CLRSPC_SRGB:
+        return EColourSpace::kRgb;
+    case OPJ_CLRSPC_UNKNOWN:
+    case OPJ_CLRSPC_UNSPECIFIED:
+        return image.numcomps < 3 ? EColourSpace::kGrey : EColourSpace::kRgb;
+    default:
+        return EColourSpace::kOther;
+    }
+}
+
+SDecodedImage CopyComponents(const opj_image_t& source)
+{
+    SDecodedImage image(source.x1 - source.x0, source.y1 - source.y0, source.numcomps, GetColourSpace(source));
+    for (std::size_t i = 0; i < image.components.size(); ++i)
+    {
+        const auto& component = source.comps[i];
+        if (!component.data || component.w != source.x1 - source.x0 || component.h != source.y1 - source.y0)
+            VELNOR_THROW(CFileIoError, "Unable to read component");
+        CheckSampleFormat(component.sgnd == 0 && component.prec <= 8); // a palette has a depth of its own
+        std::copy_n(component.data, image.components[i].size(), image.components[i].begin());
+    }
+    return image;
+}
+
+opj_image_cmptparm_t GetComponentParameters(const GreyView& image)
+{
+    opj_image_cmptparm_t component{};
+    component.dx = 1;
+    component.dy = 1;
+    component.w = image.width();
+    component.h = image.height();
+    component.prec = 8;
+    return component;
+}
+
+opj_cparameters_t GetEncoderOptions(const GreyView& image, double rate)
+{
+    opj_cparameters_t options;
+    opj_set_default_encoder_parameters(&options);
+    options.tcp_numlayers = 1;
+    options.tcp_rates[0] = static_cast<float>(1.0 / rate);
+    options.cp_disto_alloc = 1;
+
+    // Each further resolution halves the image, and must leave a pixel.
+    while (std::min(image.width(), image.height()) >> (options.numresolution - 1) == 0)
+        --options.numresolution;
+    return options;
+}
+
+} // namespace
+
+bool IsJpeg2000(const Bytes& start)
+{
+    return StartsWith(start, kJp2Signature) || StartsWith(start, kCodeStreamSignature);
+}
+
+std::optional<SDecodedImage> DecodeJpeg2000(const Bytes& file)
+{
+    const bool isCodeStream = StartsWith(file, kCodeStreamSignature);
+    if (!CheckJpeg2000Layout(file, isCodeStream))
+        return std::nullopt;
+    const auto image = RunDecoder(file, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    if (!image)
+        return std::nullopt;
+    return CopyComponents(*image);
+}
+
+bool EncodeJp2(std::FILE* file, const GreyView& image, double rate)
+{
+    auto component = GetComponentParameters(image);
+    const ImagePtr source(opj_image_create(1, &component, OPJ_CLRSPC_GRAY), opj_image_destroy);
+    if (!source)
+        VELNOR_THROW(CFileIoError, "Unable to create Jasper image");
+    source->x1 = component.w;
+    source->y1 = component.h;
+    std::copy_n(image.data(), GetNumPixels(image), source->comps[0].data);
+
+    auto options = GetEncoderOptions(image, rate);
+    const auto stream = OpenSink(file);
+    const CodecPtr codec(opj_create_compress(OPJ_CODEC_JP2), opj_destroy_codec);
+    return stream && codec && opj_setup_encoder(codec.get(), &options, source.get()) &&
+           opj_start_compress(codec.get(), source.get(), stream.get()) && opj_encode(codec.get(), stream.get()) &&
+           opj_end_compress(codec.get(), stream.get());
+}
+
+} // namespace Velnor::FileIO

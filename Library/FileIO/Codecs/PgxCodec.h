@@ -1,0 +1,12 @@
+#pragma once
+
+#include "FileIO/Codecs/DecodedImage.h"
+
+// PGX, the plain grey format of the JPEG 2000 conformance files: one line of text, then the samples.
+namespace Velnor::FileIO
+{
+
+bool IsPgx(const Bytes& start);
+std::optional<SDecodedImage> DecodePgx(const Bytes& file);
+
+} // namespace Velnor::FileIO

@@ -1,0 +1,140 @@
+#include "FileIO/PngFileReader.h"
+
+#include "FileIO/FileIoError.h"
+#include "FileIO/ImageLimits.h"
+#include "FileIO/JumpPoint.h"
+#include "FileIO/PngHandlers.h"
+
+namespace Velnor::FileIO
+{
+namespace
+{
+
+constexpr int kSignatureSize = 8;
+constexpr int kColourChannels = 3;
+constexpr const char* kDataFailure = "Error reading image data";
+
+} // namespace
+
+CPngFileReader::SDecoder::~SDecoder()
+{
+    png_destroy_read_struct(&png, &info, nullptr);
+}
+
+CPngFileReader::CPngFileReader(const std::string& fileName) : decoder_(std::make_unique<SDecoder>())
+{
+    decoder_->file = OpenFile(fileName, "rb");
+    if (!decoder_->file)
+        VELNOR_THROW(CFileIoError, "Unable to open file: " + fileName);
+    png_byte signature[kSignatureSize] = {};
+    if (std::fread(signature, kSignatureSize, 1, decoder_->file.get()) != 1 ||
+        png_sig_cmp(signature, 0, kSignatureSize) != 0)
+        VELNOR_THROW(CFileIoError, "File is not a valid PNG");
+    Init();
+    ReadHeader();
+}
+
+/// Runs calls of libpng. After an error its state is undefined, so it is released.
+template <typename Calls>
+void CPngFileReader::Decode(const char* failure, const Calls& calls)
+{
+    if (decoder_ && RunWithJumpPoint(png_jmpbuf(decoder_->png), calls))
+        return;
+    Cleanup();
+    VELNOR_THROW(CFileIoError, failure);
+}
+
+void CPngFileReader::Cleanup()
+{
+    decoder_.reset();
+}
+
+void CPngFileReader::Init()
+{
+    decoder_->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!decoder_->png)
+        VELNOR_THROW(CFileIoError, "Unable to allocated png read struct");
+    decoder_->info = png_create_info_struct(decoder_->png);
+    if (!decoder_->info)
+        VELNOR_THROW(CFileIoError, "Unable to allocate png info struct");
+    Decode("Error resulting in long jump...", [&] {
+        png_init_io(decoder_->png, decoder_->file.get());
+        png_set_sig_bytes(decoder_->png, kSignatureSize);
+    });
+}
+
+void CPngFileReader::ReadHeader()
+{
+    png_structp png = decoder_->png;
+    png_infop info = decoder_->info;
+    Decode("Error reading header", [=] { png_read_info(png, info); });
+
+    CheckClaimedSize(png_get_image_width(png, info), png_get_image_height(png, info));
+    if (png_get_channels(png, info) != 1)
+        VELNOR_THROW(CFileIoError, "Only single channel images supported");
+    if (png_get_bit_depth(png, info) != 8)
+        VELNOR_THROW(CFileIoError, "Only 8bpp images supported");
+    width_ = static_cast<int>(png_get_image_width(png, info));
+    height_ = static_cast<int>(png_get_image_height(png, info));
+}
+
+void CPngFileReader::ReadImage(const GreyView& image)
+{
+    if (image.width() != width_ || image.height() != height_)
+        VELNOR_THROW(CFileIoError, "Image size mismatch");
+
+    // libpng takes all its transformations before the one update of the info.
+    Decode(kDataFailure, [&] {
+        if (png_get_valid(decoder_->png, decoder_->info, PNG_INFO_tRNS) != 0)
+            RequestComposition();
+        png_set_interlace_handling(decoder_->png);
+        png_read_update_info(decoder_->png, decoder_->info);
+    });
+
+    const std::size_t rowBytes = png_get_rowbytes(decoder_->png, decoder_->info);
+    if (rowBytes == static_cast<std::size_t>(width_))
+        ReadGreyRows(image);
+    else
+        ReadColourRows(image, rowBytes);
+    Cleanup();
+}
+
+void CPngFileReader::RequestComposition() const
+{
+    png_set_tRNS_to_alpha(decoder_->png);
+
+    // The file's own background is given like its pixels, and needs their expansion; as an index, black would not be.
+    png_color_16 black{};
+    png_color_16p background = &black;
+    const bool isFromFile = png_get_bKGD(decoder_->png, decoder_->info, &background) != 0;
+    png_set_background(decoder_->png, background, PNG_BACKGROUND_GAMMA_FILE, isFromFile ? 1 : 0, 1.0);
+}
+
+void CPngFileReader::ReadGreyRows(const GreyView& image)
+{
+    std::vector<png_bytep> rows(height_);
+    for (int y = 0; y < height_; ++y)
+        rows[y] = GetWritableRow(image, y);
+    Decode(kDataFailure, [&] { png_read_image(decoder_->png, rows.data()); });
+}
+
+void CPngFileReader::ReadColourRows(const GreyView& image, std::size_t rowBytes)
+{
+    if (rowBytes == 0 || rowBytes % width_ != 0)
+        VELNOR_THROW(CFileIoError, "Unexpected decoded PNG image size");
+    if (rowBytes / width_ != kColourChannels)
+        VELNOR_THROW(CFileIoError, "Unable to process " + std::to_string(rowBytes / width_) + " channel images");
+
+    GreyImage samples(kColourChannels * width_, height_);
+    ReadGreyRows(MakeView(samples));
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+        {
+            const unsigned char* const colour = &samples(kColourChannels * x, y);
+            if (colour[0] != colour[1] || colour[0] != colour[2])
+                VELNOR_THROW(CFileIoError, "Image is not grayscale");
+            GetWritableRow(image, y)[x] = colour[0];
+        }
+}
+
+} // namespace Velnor::FileIO

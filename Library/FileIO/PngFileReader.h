@@ -1,0 +1,59 @@
+#pragma once
+
+#include "FileIO/File.h"
+#include "Utils/ImageTypes.h"
+
+#include <string>
+
+struct png_struct_def;
+struct png_info_def;
+
+namespace Velnor::FileIO
+{
+
+/// Reads PNG files of one 8-bit channel. A palette file gives its indices, unless it has a transparency chunk: such
+/// files are composed over their background, or over black. Every failure is a CFileIoError.
+class CPngFileReader
+{
+public:
+    /// Reads and checks the header.
+    explicit CPngFileReader(const std::string& fileName);
+
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    static int GetChannels() { return 1; }
+
+    /// Fills a view of the image's size. Works once.
+    void ReadImage(const GreyView& image);
+
+    /// Releases the decoder and closes the file.
+    void Cleanup();
+
+private:
+    struct SDecoder
+    {
+        SDecoder() = default;
+        SDecoder(const SDecoder&) = delete;
+        SDecoder& operator=(const SDecoder&) = delete;
+        ~SDecoder();
+
+        png_struct_def* png = nullptr;
+        png_info_def* info = nullptr;
+        FilePtr file;
+    };
+
+    void Init();
+    void ReadHeader();
+    void RequestComposition() const;
+    void ReadGreyRows(const GreyView& image);
+    void ReadColourRows(const GreyView& image, std::size_t rowBytes);
+
+    template <typename Calls>
+    void Decode(const char* failure, const Calls& calls);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<SDecoder> decoder_;
+};
+
+} // namespace Velnor::FileIO
