@@ -1,0 +1,192 @@
+#include "ImageFilter/ClaheFilter.h"
+
+#include "ImageFilter/ImageFilterError.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace Velnor::ImageFilter
+{
+namespace
+{
+
+constexpr int kMinRegions = 2;
+constexpr int kMaxRegions = 16;
+
+/// No unmasked level reaches this bin, since they span at most 254 levels.
+constexpr std::uint32_t kMaskedBin = 255;
+
+/// The pixel lines between the middles of two neighbouring regions; at either end, half a region.
+/// For an odd region size the spans end one line short, and the image's last line stays as it is.
+struct SSpan
+{
+    SSpan(int index, int numRegions, int regionSize)
+        : before(std::max(index - 1, 0)), after(std::min(index, numRegions - 1)),
+          begin(index == 0 ? 0 : before * regionSize + regionSize / 2),
+          end(begin + (before == after ? regionSize / 2 : regionSize))
+    {}
+
+    int before;
+    int after;
+    int begin;
+    int end;
+};
+
+} // namespace
+
+void CClaheFilter::Apply(GreyImage& image)
+{
+    if (regionsAcross_ > kMaxRegions || regionsDown_ > kMaxRegions)
+        VELNOR_THROW(CImageFilterError,
+                     "Block size for contrast enhancement is exeeding maximum supported size of 16x16");
+    if (regionsAcross_ < kMinRegions || regionsDown_ < kMinRegions)
+        VELNOR_THROW(CImageFilterError, "Block size is defined too small -- minimum size is 2x2");
+    if (image.width() % regionsAcross_ != 0 || image.height() % regionsDown_ != 0)
+        VELNOR_THROW(CImageFilterError, "Image size needs to be a multiple of the block size, but isn't");
+    if (!(clipFactor_ > 1.0))
+        return;
+
+    FindGreyRange(image);
+    if (greyMax_ <= greyMin_)
+        VELNOR_THROW(CImageFilterError, "There is something really wrong with the pixel values of the image");
+    MakeBinTable();
+    Equalise(image);
+}
+
+void CClaheFilter::Apply(GreyImage& destination, const GreyImage& source)
+{
+    destination = source;
+    Apply(destination);
+}
+
+void CClaheFilter::FindGreyRange(const GreyImage& image)
+{
+    unsigned char darkest = 255;
+    unsigned char brightest = 0;
+    for (const unsigned char pixel : image)
+    {
+        darkest = std::min<unsigned char>(darkest, pixel == 0 ? 255 : pixel);
+        brightest = std::max<unsigned char>(brightest, pixel == 255 ? 0 : pixel);
+    }
+    greyMin_ = darkest;
+    greyMax_ = brightest;
+}
+
+void CClaheFilter::MakeBinTable()
+{
+    binOfGrey_.fill(kMaskedBin);
+    std::iota(binOfGrey_.begin() + greyMin_, binOfGrey_.begin() + greyMax_ + 1, 0U);
+}
+
+void CClaheFilter::Equalise(GreyImage& image) const
+{
+    const vigra::Size2D size(image.width() / regionsAcross_, image.height() / regionsDown_);
+    const auto limit = std::max(static_cast<std::uint32_t>(clipFactor_ * size.x * size.y / kNumBins), 1U);
+
+    std::vector<Bins> maps;
+    for (int row = 0; row < regionsDown_; ++row)
+        for (int column = 0; column < regionsAcross_; ++column)
+        {
+            const vigra::Rect2D region(vigra::Point2D(column * size.x, row * size.y), size);
+            auto& bins = maps.emplace_back(CountRegionHistogram(image, region));
+            const auto numCounted = std::accumulate(bins.begin(), bins.end(), 0U);
+            ClipAndRedistribute(bins, limit);
+            MakeRegionMap(bins, numCounted);
+        }
+
+    const auto mapAt = [&](int column, int row) -> const Bins& { return maps[row * regionsAcross_ + column]; };
+    for (int row = 0; row <= regionsDown_; ++row)
+        for (int column = 0; column <= regionsAcross_; ++column)
+        {
+            const SSpan x(column, regionsAcross_, size.x);
+            const SSpan y(row, regionsDown_, size.y);
+            InterpolateSubBlock(image, vigra::Rect2D(x.begin, y.begin, x.end, y.end),
+                                {mapAt(x.before, y.before), mapAt(x.after, y.before), mapAt(x.before, y.after),
+                                 mapAt(x.after, y.after)});
+        }
+}
+
+CClaheFilter::Bins CClaheFilter::CountRegionHistogram(const GreyImage& image, const vigra::Rect2D& region) const
+{
+    Bins histogram{};
+    for (int y = region.top(); y < region.bottom(); ++y)
+        for (int x = region.left(); x < region.right(); ++x)
+            ++histogram[binOfGrey_[image(x, y)]];
+    histogram[kMaskedBin] = 0;
+    return histogram;
+}
+
+void CClaheFilter::ClipAndRedistribute(Bins& histogram, std::uint32_t limit)
+{
+    std::uint32_t excess = 0;
+    for (const auto count : histogram)
+        excess += count > limit ? count - limit : 0;
+
+    const std::uint32_t increment = excess / kNumBins;
+    const std::uint32_t upper = limit - increment;
+    for (auto& count : histogram)
+    {
+        // A bin that is filled up is charged with its count above `upper`, not with what it takes.
+        // Stored templates depend on this.
+        if (count <= limit)
+            excess -= count > upper ? count - upper : increment;
+        count = count > upper ? limit : count + increment;
+    }
+    SpreadRemainder(histogram, limit, excess);
+}
+
+/// Hands out single counts at even distances, until all are placed or no bin takes any more.
+void CClaheFilter::SpreadRemainder(Bins& histogram, std::uint32_t limit, std::uint32_t excess)
+{
+    for (std::uint32_t previous = 0; excess > 0 && excess != previous;)
+    {
+        previous = excess;
+        for (std::uint32_t start = 0; start < kNumBins && excess > 0; ++start)
+        {
+            const std::uint32_t step = std::max(kNumBins / excess, 1U);
+            for (std::uint32_t bin = start; bin + step <= kNumBins && excess > 0; bin += step)
+                if (histogram[bin] < limit)
+                {
+                    ++histogram[bin];
+                    --excess;
+                }
+        }
+    }
+}
+
+/// Turns the histogram into the region's grey map. That of a wholly masked region stays all zero.
+void CClaheFilter::MakeRegionMap(Bins& histogram, std::uint32_t numCounted) const
+{
+    constexpr double kTruncationGuard = 1e-12;
+    if (numCounted == 0)
+        return;
+    const double scale = static_cast<double>(greyMax_ - greyMin_) / numCounted;
+    std::uint32_t sum = 0;
+    for (auto& bin : histogram)
+    {
+        sum += bin;
+        bin = static_cast<std::uint32_t>(std::min<double>(greyMin_ + sum * scale, greyMax_) + kTruncationGuard);
+    }
+}
+
+void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps) const
+{
+    const std::uint32_t width = block.width();
+    const std::uint32_t height = block.height();
+    for (std::uint32_t y = 0; y < height; ++y)
+    {
+        unsigned char* const row = image[block.top() + static_cast<int>(y)] + block.left();
+        for (std::uint32_t x = 0; x < width; ++x)
+        {
+            const auto bin = binOfGrey_[row[x]];
+            if (bin == kMaskedBin)
+                continue;
+            const auto upper = (width - x) * maps.upperLeft[bin] + x * maps.upperRight[bin];
+            const auto lower = (width - x) * maps.lowerLeft[bin] + x * maps.lowerRight[bin];
+            row[x] = static_cast<unsigned char>(((height - y) * upper + y * lower) / (width * height));
+        }
+    }
+}
+
+} // namespace Velnor::ImageFilter

@@ -1,0 +1,51 @@
+#include "Segmentation/AdaptiveThresholdEdgeSegmenter.h"
+
+#include "Segmentation/Iris/EdgeIrisFinder.h"
+#include "Segmentation/Pupil/EdgePupilFinder.h"
+#include "Segmentation/Pupil/RegionEdgePupilFinders.h"
+#include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
+#include "Utils/CircleFitting.h"
+
+namespace Velnor::Segmentation
+{
+
+using namespace Utils;
+
+template <typename TPupilFinder>
+void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::Segment(SSegmentationInfo& info, const GreyView& image)
+{
+    CheckImageSize(image);
+    SegmentPupilAndIris(info, image);
+    Describe(info, image);
+}
+
+template <typename TPupilFinder>
+void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegmentationInfo& info,
+                                                                        const GreyView& image) const
+{
+    std::vector<CContour<int>> contours;
+    pupilFinder_.Find(contours, image);
+    std::vector<SCircleCandidate> candidates;
+    FitCircles(candidates, contours);
+
+    SSegmentationInfo work;
+    for (const auto& candidate : candidates)
+    {
+        RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image);
+        if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
+            continue;
+        work.pupilFound = true;
+        CEdgeIrisFinder irisFinder;
+        irisFinder.SetMaxIrisRadius(maxIrisRadius_);
+        irisFinder.Run(work, image);
+        if (work.irisFound)
+            break;
+    }
+    info = work;
+}
+
+template class CAdaptiveThresholdEdgeSegmenter<CEdgePupilFinder>;
+template class CAdaptiveThresholdEdgeSegmenter<CROIEdgePupilFinder>;
+template class CAdaptiveThresholdEdgeSegmenter<CCentredSubImageEdgePupilFinder>;
+
+} // namespace Velnor::Segmentation

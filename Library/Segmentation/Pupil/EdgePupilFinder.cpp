@@ -1,0 +1,156 @@
+// The search as a whole, and its steps on the image. Those on the candidates are in EdgePupilFinderCandidates.cpp.
+
+#include "Segmentation/Pupil/EdgePupilFinder.h"
+
+#include "ImageFilter/GradientFilter.h"
+#include "ImageFilter/LocalMaxFilter.h"
+#include "ImageFilter/MedianFilter.h"
+#include "ImageFilter/SpecRegionDilationFilter.h"
+#include "Segmentation/SegmentationError.h"
+#include "Segmentation/StandardImageSize.h"
+
+namespace Velnor::Segmentation
+{
+
+using namespace ImageFilter;
+using namespace Utils;
+
+namespace
+{
+
+constexpr int kCoarsestFactor = 4;
+constexpr int kRidgeLength = 4;
+constexpr double kBrightFraction = 0.5;
+
+/// Matching one side of a thin image makes the other side huge.
+constexpr double kMaxWorkingPixels = 4.0 * kStandardWidth * kStandardHeight;
+
+// Edges outside this range do not count for the mean edge strength.
+constexpr unsigned char kWeakestEdge = 5;
+constexpr unsigned char kStrongestEdge = 245;
+
+void ThinToRidges(GreyImage& ridges, const GreyImage& gradient)
+{
+    CLocalMaxFilter filter;
+    filter.SetLength(kRidgeLength);
+    filter.Apply(ridges, gradient);
+}
+
+} // namespace
+
+void CEdgePupilFinder::SetParameters(const SEdgePupilFinderParameters& parameters)
+{
+    parameters_ = parameters;
+    localMaxFirst_ = parameters.workingFactor != kCoarsestFactor;
+}
+
+void CEdgePupilFinder::SetWorkingSize(int width, int height)
+{
+    parameters_.workingWidth = width;
+    parameters_.workingHeight = height;
+}
+
+void CEdgePupilFinder::Find(Contours& contours, const GreyView& image) const
+{
+    GreyImage working;
+    const double scale = ResampleToWorkingSize(working, image);
+    FindInWorkingImage(contours, working);
+    for (auto& contour : contours)
+        for (auto& point : contour)
+            point = TruncatePoint({point.x * scale, point.y * scale});
+}
+
+/// Matches one side of the working size and keeps the aspect ratio. Returns image pixels per working pixel.
+double CEdgePupilFinder::ResampleToWorkingSize(GreyImage& working, const GreyView& image) const
+{
+    const vigra::Size2D target(parameters_.workingWidth, parameters_.workingHeight);
+    if (std::min({target.x, target.y, image.size().x, image.size().y}) < 1)
+        VELNOR_THROW(CSegmentationError, "Image is too small to search for a pupil");
+
+    // The side is chosen by remainders, not by the shape. Stored templates depend on this.
+    const bool matchWidth = image.width() % target.x <= image.height() % target.y;
+    const double width = image.width();
+    const double height = image.height();
+    const auto size = matchWidth ? vigra::Size2D(target.x, RoundToInt(target.x * height / width))
+                                 : vigra::Size2D(RoundToInt(target.y * width / height), target.y);
+    if (std::min(size.x, size.y) < 2 || static_cast<double>(size.x) * size.y > kMaxWorkingPixels)
+        VELNOR_THROW(CSegmentationError, "Image is too thin to search for a pupil");
+
+    Image::ResampleImage(working, image, size);
+    return matchWidth ? width / target.x : height / target.y;
+}
+
+void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& working) const
+{
+    GreyImage edge;
+    if (localMaxFirst_)
+        CalculateEdgeImageLocalMaxFirst(edge, working);
+    else
+        CalculateEdgeImageMaskFirst(edge, working);
+
+    const auto range = Image::GetGreyRange(MakeView(working));
+    const double pupilGreyThreshold = CalculateThreshold(range);
+    GreyImage bright;
+    Image::ThresholdAtOrAbove(bright, working, RoundToGrey(range.max * kBrightFraction));
+
+    std::vector<unsigned char> thresholds;
+    CalculateAdaptiveThresholds(thresholds, edge);
+    CandidateStore store;
+    GreyImage binary;
+    for (const unsigned char threshold : thresholds)
+    {
+        Image::ThresholdAtOrAbove(binary, edge, threshold);
+        EstimateCandidates(store, binary, working, bright, pupilGreyThreshold);
+    }
+    RankCandidates(contours, store);
+}
+
+void CEdgePupilFinder::CalculateEdgeImageLocalMaxFirst(GreyImage& edge, const GreyImage& working) const
+{
+    ThinToRidges(edge, CalculateGradient(working));
+    EraseReflections(edge, working);
+}
+
+void CEdgePupilFinder::CalculateEdgeImageMaskFirst(GreyImage& edge, const GreyImage& working) const
+{
+    auto gradient = CalculateGradient(working);
+    EraseReflections(gradient, working);
+    ThinToRidges(edge, gradient);
+}
+
+GreyImage CEdgePupilFinder::CalculateGradient(const GreyImage& working) const
+{
+    GreyImage smoothed;
+    CMedianFilter(parameters_.medianSize, parameters_.medianSize).Apply(smoothed, working);
+    GreyImage gradient(working.size());
+    CGradientFilter::Apply(gradient, smoothed);
+    return gradient;
+}
+
+void CEdgePupilFinder::EraseReflections(GreyImage& edge, const GreyImage& working) const
+{
+    const CSpecRegionDilationFilter filter(parameters_.specularThresholdFactor, parameters_.specularMaxRegionSize,
+                                           parameters_.specularDilationRadius);
+    BinaryImage reflections(working.size());
+    filter.Apply(reflections, working);
+    Image::ReplaceWhereMasked(edge, reflections, 0);
+}
+
+double CEdgePupilFinder::CalculateThreshold(const Image::GreyRange& range) const
+{
+    const double threshold = Round(range.min + (range.max - range.min) * parameters_.pupilGreyFraction);
+    const double upper = std::max(range.min + parameters_.pupilGreyOffset, parameters_.pupilGreyUpperMin);
+    return threshold <= parameters_.pupilGreyMin ? parameters_.pupilGreyMin : std::min(threshold, upper);
+}
+
+void CEdgePupilFinder::CalculateAdaptiveThresholds(std::vector<unsigned char>& thresholds, const GreyImage& edge) const
+{
+    GreyImage inRange;
+    Image::ThresholdBetween(inRange, edge, kWeakestEdge, kStrongestEdge);
+    vigra::FindAverageAndVariance<unsigned char> strength;
+    vigra::inspectImageIf(vigra::srcImageRange(edge), vigra::maskImage(inRange), strength);
+    for (const double factor : parameters_.thresholdFactors)
+        thresholds.push_back(RoundToGrey(factor * strength.average()));
+}
+
+} // namespace Velnor::Segmentation

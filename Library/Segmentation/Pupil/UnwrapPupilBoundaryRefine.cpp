@@ -1,0 +1,256 @@
+#include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
+
+#include "Segmentation/PolarImage.h"
+#include "Segmentation/SegmentationInfo.h"
+#include "Segmentation/StandardImageSize.h"
+#include "Utils/BoundingBox.h"
+#include "Utils/CircleFitting.h"
+
+#include <bitset>
+
+namespace Velnor::Segmentation
+{
+
+using namespace Utils;
+
+namespace
+{
+
+constexpr int kPlainOrder = 2;
+constexpr int kFullOrder = 3; ///< only when every sector agrees
+
+constexpr double kMinRadiusToRefine = 25.0;
+constexpr double kMinRefinedRadius = 10.0;
+constexpr double kMaxDeviationFromCandidate = 20.0;
+constexpr int kNumDeviationPoints = 100;
+
+constexpr int kNumSectors = 16;
+constexpr int kSectorWidth = kPolarWidth / kNumSectors;
+constexpr int kReflectionLevel = 230; ///< brighter pixels are reflections
+constexpr double kPeakFraction = 0.1;
+
+constexpr int kMinEdgePoints = 3;
+constexpr int kNumFitSamples = 256;
+constexpr double kOutlierMargin = 4.0;
+
+/// `numRows` rows of a sector from `firstRow` on; those from `endRow` on are 0.
+GreyImage CutBand(const GreyImage& polar, int sector, int firstRow, int endRow, int numRows)
+{
+    GreyImage band(kSectorWidth, numRows);
+    for (int row = firstRow; row < endRow; ++row)
+        std::copy_n(polar[row] + sector * kSectorWidth, kSectorWidth, band[row - firstRow]);
+    return band;
+}
+
+struct SSectorProfile
+{
+    std::vector<SPeak> peaks; ///< of the outward rise in brightness, by band row
+    int numCleanColumns;      ///< without a reflection
+};
+
+SSectorProfile MeasureSector(const GreyImage& band)
+{
+    std::bitset<kSectorWidth> hasReflection;
+    std::vector<double> profile(band.height() - 1);
+    int numSearchedRows = band.height() - 3;
+    for (int row = 0; row < band.height() - 1; ++row)
+    {
+        double rises[kSectorWidth];
+        int numRises = 0;
+        for (int column = 0; column < kSectorWidth; ++column)
+        {
+            if (band(column, row) > kReflectionLevel)
+                hasReflection.set(column);
+            else
+                rises[numRises++] = band(column, row + 1) - band(column, row);
+        }
+        if (numRises > 0)
+            profile[row] = SelectMedian(rises, numRises);
+        else
+            --numSearchedRows;
+    }
+
+    profile.front() = 0.0;
+    SmoothMovingAverage(profile, 3);
+    return {FindPeaks(profile.data(), numSearchedRows, kPeakFraction),
+            kSectorWidth - static_cast<int>(hasReflection.count())};
+}
+
+// The first peak of a profile is the pupil edge unless it lies early in the band, where it may be the rim of a
+// reflection, or a later one is clearly stronger. The limits below are band rows and grey levels per row, and were
+// found by experiment.
+
+int ChooseRowAmongReflections(const std::vector<SPeak>& peaks)
+{
+    const auto [p0, v0] = peaks[0];
+    const auto [p1, v1] = peaks[1];
+    if (p0 <= 5)
+        return peaks.size() > 2 && v1 < peaks[2].value ? peaks[2].index : p1;
+    const bool takeSecond =
+        (p0 <= 14 && 2 * v0 < v1 && p1 - p0 < 20) || (p0 <= 10 && 2 * v1 < v0) || (p0 <= 9 && p1 - p0 < 25);
+    return takeSecond ? p1 : p0;
+}
+
+bool PrefersSecondPeak(const SPeak& first, const SPeak& second)
+{
+    const auto [p0, v0] = first;
+    const auto [p1, v1] = second;
+    if (p0 <= 4)
+        return v1 > v0 && p1 < 35;
+    if (p0 <= 6)
+        return v1 > v0 && p1 < 30;
+    if (p0 <= 14)
+        return 2 * v0 < v1 && p1 - p0 < 15;
+    if (p0 <= 15)
+        return 1.5 * v0 < v1 && p1 < 34;
+    if (p0 <= 18)
+        return (2.5 * v0 < v1 && p1 < 34) || (v0 + 3.0 < v1 && p1 <= 30);
+    return false;
+}
+
+int ChooseRowInCleanSector(const std::vector<SPeak>& peaks)
+{
+    // Whether peak i stands out after two that are about level.
+    const auto standsOut = [&](std::size_t i, int endRow) {
+        return peaks.size() > i && peaks[i - 1].value - peaks[i - 2].value <= 2.0 &&
+               peaks[i].value > 2 * peaks[i - 1].value && peaks[i].index < endRow;
+    };
+    if (peaks[1].value - peaks[0].value <= 2.0 && standsOut(3, 25))
+        return peaks[3].index;
+    if (standsOut(2, 24))
+        return peaks[2].index;
+    return peaks[PrefersSecondPeak(peaks[0], peaks[1]) ? 1 : 0].index;
+}
+
+/// The point at this distance along a sector's middle column, whose direction has four decimals.
+SPoint2D<int> GetSectorPoint(int sector, int distance, const SPoint2D<double>& centre)
+{
+    constexpr double kDecimals = 1e4;
+    const int column = sector * kSectorWidth + kSectorWidth / 2 - 1;
+    const double angle = column * 2 * kPi / kPolarWidth;
+    return TruncatePoint({std::ceil(distance * (Round(std::cos(angle) * kDecimals) / kDecimals) + centre.x),
+                          std::ceil(distance * (Round(std::sin(angle) * kDecimals) / kDecimals) + centre.y)});
+}
+
+/// Fits the points, drops those that disagree with the fit, and fits the rest. Returns the centre of the last fit.
+std::optional<SPoint2D<double>> FitAgreeingPoints(CFourierRep<double>& boundary, const CContour<int>& points,
+                                                  SPoint2D<double> centre, int order)
+{
+    if (points.GetNumPoints() < kMinEdgePoints)
+        return std::nullopt;
+    boundary.Fit(points, centre, order);
+    CContour<double> samples;
+    std::vector<double> radii;
+    boundary.Evaluate(samples, radii, kNumFitSamples, centre);
+
+    const auto kept = KeepPointsNearBoundary(points, centre, radii, kOutlierMargin);
+    if (kept.GetNumPoints() < kMinEdgePoints)
+        return std::nullopt;
+    if (kept.GetNumPoints() < points.GetNumPoints())
+    {
+        CBoundingBox box({kStandardWidth - 1, kStandardHeight - 1});
+        for (const auto& sample : samples)
+            box.AddMaximumFirst(TruncatePoint(sample));
+        centre = PointToDouble(box.GetCentre());
+    }
+    boundary.Fit(kept, centre, kept.GetNumPoints() == kNumSectors ? kFullOrder : kPlainOrder);
+    return centre;
+}
+
+} // namespace
+
+void RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary, const SCircleCandidate& candidate,
+                         const GreyView& image)
+{
+    if (candidate.circle.GetRadius() >= kMinRadiusToRefine)
+    {
+        const CUnwrapPupilBoundaryRefine refine;
+        const auto rounded = CircleToInt(candidate.circle);
+        refine.Refine(boundary, centre, CircleToDouble(rounded),
+                      UnwrapAbout(image, rounded.GetCentre(), refine.GetNumRowsRead(rounded.GetRadius())));
+        if (boundary.GetMeanRadius() >= kMinRefinedRadius &&
+            boundary.GetContour(kNumDeviationPoints, centre).GetRmsDistance(candidate.circle) <=
+                kMaxDeviationFromCandidate)
+            return;
+    }
+    boundary.Fit(candidate.contour, candidate.circle.GetCentre(), kPlainOrder);
+    centre = candidate.circle.GetCentre();
+}
+
+void CUnwrapPupilBoundaryRefine::Refine(CFourierRep<double>& boundary, SPoint2D<double>& centre,
+                                        const CCircle<double>& circle, const GreyImage& polar) const
+{
+    centre = {};
+    CheckPolarWidth(polar.width());
+    auto refined = circle;
+    FindBoundary(boundary, refined, polar, kPlainOrder);
+    if (refined.GetRadius() > 0.0)
+        centre = refined.GetCentre();
+}
+
+void CUnwrapPupilBoundaryRefine::RefineToContour(CContour<double>& contour, CFourierRep<double>& boundary,
+                                                 const CCircle<int>& circle, const GreyImage& polar, int order,
+                                                 double factor) const
+{
+    contour.Clear();
+    CheckPolarWidth(polar.width());
+    if (!(halfWidth_ * factor < circle.GetRadius()))
+        return;
+
+    auto refined = CircleToDouble(circle);
+    FindBoundary(boundary, refined, polar, order);
+    if (!(refined.GetRadius() > 0.0))
+        return;
+    contour = boundary.GetContour(kNumBoundaryPoints, refined.GetCentre());
+    for (auto& point : contour)
+        point.x -= 1.0; // stored templates depend on this shift
+}
+
+void CUnwrapPupilBoundaryRefine::FindBoundary(CFourierRep<double>& boundary, CCircle<double>& circle,
+                                              const GreyImage& polar, int order) const
+{
+    std::optional<SPoint2D<double>> centre;
+    try
+    {
+        centre = FitAgreeingPoints(boundary, FindEdgePoints(circle, polar), circle.GetCentre(), order);
+    }
+    catch (...)
+    {
+        centre.reset(); // such as an edge point on the centre
+    }
+
+    if (!centre)
+        boundary = {};
+    circle = {centre.value_or(SPoint2D<double>()), boundary.GetMeanRadius()};
+}
+
+CContour<int> CUnwrapPupilBoundaryRefine::FindEdgePoints(const CCircle<double>& circle, const GreyImage& polar) const
+{
+    const int radius = RoundToInt(circle.GetRadius());
+    const int firstRow = std::max(radius - GetBandHalfWidth(), 0);
+    const int endRow = std::min<int>(GetNumRowsRead(radius), polar.height());
+
+    CContour<int> points;
+    for (int sector = 0; sector < kNumSectors; ++sector)
+    {
+        const auto profile = MeasureSector(CutBand(polar, sector, firstRow, endRow, 2 * GetBandHalfWidth()));
+        if (const auto row = ChooseEdgeRow(profile.peaks, profile.numCleanColumns))
+            points.Append(GetSectorPoint(sector, firstRow + *row, circle.GetCentre()));
+    }
+    return points;
+}
+
+std::optional<int> CUnwrapPupilBoundaryRefine::ChooseEdgeRow(const std::vector<SPeak>& peaks, int numCleanColumns) const
+{
+    constexpr int kMinUsableColumns = 16;
+    constexpr int kMinCleanColumns = 30;
+    const int lastRowOfFalseLonePeak = IsNarrow() ? 2 : 5;
+
+    if (peaks.size() == 1 && peaks[0].index > lastRowOfFalseLonePeak)
+        return peaks[0].index;
+    if (peaks.size() < 2 || numCleanColumns < kMinUsableColumns)
+        return std::nullopt;
+    return numCleanColumns < kMinCleanColumns ? ChooseRowAmongReflections(peaks) : ChooseRowInCleanSector(peaks);
+}
+
+} // namespace Velnor::Segmentation
