@@ -1,0 +1,65 @@
+#include "Template/TemplateGenerator.h"
+
+#include "Template/TemplateError.h"
+#include "Template/TemplatePacker.h"
+
+#include <algorithm>
+
+namespace Velnor::Template
+{
+namespace
+{
+
+/// A single unusable pixel masks its patch.
+constexpr int kZeroPixelLimit = 1;
+
+} // namespace
+
+CPackedTemplate GenerateTemplate(const GreyImage& normalised, const std::vector<int>& offsets)
+{
+    if (offsets.empty())
+        VELNOR_THROW(CTemplateError, "Cannot create template without knowing what template to calculate");
+    if (!HasNonZeroPixel(normalised))
+        VELNOR_THROW(CTemplateError, "Normalised image is not valid");
+    if (normalised.width() != kNormalisedWidth || normalised.height() != kNormalisedHeight)
+        VELNOR_THROW(CTemplateError, "Normalised image has a different size than expected");
+
+    CTemplatePacker packer(static_cast<int>(offsets.size()));
+    FeatureBits bits;
+    CellMask mask;
+    GreyImage shifted;
+    for (const int offset : offsets)
+    {
+        const ShiftImageColumns shift(offset);
+        shift(shifted, normalised);
+        ComputeBinarisedFeatures(bits, mask, shifted, kZeroPixelLimit);
+        packer.AddRotation(bits, mask);
+    }
+    return packer.GetPackedTemplate();
+}
+
+CPackedTemplate GenerateUnshiftedTemplate(const GreyImage& normalised)
+{
+    return GenerateTemplate(normalised, {0});
+}
+
+bool HasNonZeroPixel(const GreyImage& image)
+{
+    return std::any_of(image.begin(), image.end(), [](unsigned char pixel) { return pixel != 0; });
+}
+
+void CircularShiftColumns(GreyImage& destination, const GreyImage& source, int offset)
+{
+    const int width = source.width();
+    const int first = (width - offset % width) % width;
+    for (int y = 0; y < source.height(); ++y)
+        std::rotate_copy(source[y], source[y] + first, source[y] + width, destination[y]);
+}
+
+void ShiftImageColumns::operator()(GreyImage& destination, const GreyImage& source) const
+{
+    destination.resize(source.size());
+    CircularShiftColumns(destination, source, offset_);
+}
+
+} // namespace Velnor::Template
