@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace Velnor::Template
 {
@@ -15,12 +16,18 @@ constexpr int kStripStep = 4;
 constexpr int kPatchWidth = 12;
 constexpr int kPatchStep = 6;
 constexpr int kStackHeight = kNumStrips * kStripHeight;
-constexpr int kStripWidth = (kNumPatches - 1) * kPatchStep + kPatchWidth;
+constexpr int kStripWidth = kNormalisedWidth + kPatchWidth - 1; ///< room for a patch at the last column
 
 constexpr double kColumnWeights[kPatchWidth] = {0.1883, 0.6113, 0.9505, 1, 1, 1, 1, 1, 1, 0.9505, 0.6113, 0.1883};
 constexpr double kRowWeights[kStripHeight] = {0.03636765541778068, 0.09520852192585419, 0.1052609418749079,
                                               0.1052609418749079,  0.1052609418749079,  0.1052609418749079,
                                               0.09520852192585419, 0.03636765541778068};
+
+/// The column whose content a shift to the right brings to `column`.
+int GetSourceColumn(int column, int offset, int width)
+{
+    return (column + width - offset % width) % width;
+}
 
 /// The strips, one under the other.
 GreyImage CopyOverlappingStrips(const GreyImage& image)
@@ -32,57 +39,66 @@ GreyImage CopyOverlappingStrips(const GreyImage& image)
 }
 
 /// Reads each row round the circle from one column earlier than the row above, which makes slanted patches upright.
-RealImage CopyWithRowShear(const GreyImage& stack)
+GreyImage CopyWithRowShear(const GreyImage& stack)
 {
-    RealImage strips(kStripWidth, kStackHeight, vigra::SkipInitialization);
+    GreyImage strips(kStripWidth, kStackHeight);
     for (int y = 0; y < kStackHeight; ++y)
     {
         const int start = kStackHeight - 1 - y;
-        double* const rest = std::copy(stack[y] + start, stack[y] + kNormalisedWidth, strips[y]);
+        unsigned char* const rest = std::copy(stack[y] + start, stack[y] + kNormalisedWidth, strips[y]);
         std::copy_n(stack[y], strips[y] + kStripWidth - rest, rest);
     }
     return strips;
 }
 
-RealImage BuildStripImage(const GreyImage& image)
+GreyImage BuildStripImage(const GreyImage& image)
 {
     return CopyWithRowShear(CopyOverlappingStrips(image));
 }
 
-int CountZeroPixels(const RealImage& strips, int strip, int patch)
+GreyImage CountZeroPixels(const GreyImage& strips)
 {
-    int count = 0;
-    for (int y = strip * kStripHeight; y < (strip + 1) * kStripHeight; ++y)
-        count += static_cast<int>(
-            std::count(&strips(patch * kPatchStep, y), &strips(patch * kPatchStep, y) + kPatchWidth, 0.0));
-    return count;
-}
-
-void ComputeEyelidMask(CellMask& mask, const RealImage& strips, int zeroPixelLimit)
-{
+    GreyImage counts(kNormalisedWidth, kNumStrips);
     for (int strip = 0; strip < kNumStrips; ++strip)
     {
-        std::array<bool, kNumPatches> usable{};
-        for (int patch = 0; patch < kNumPatches; ++patch)
-            usable[patch] = CountZeroPixels(strips, strip, patch) < zeroPixelLimit;
-        for (int cell = 0; cell < kNumCellColumns; ++cell)
-            mask.At(strip, cell) = usable[cell] && usable[cell + 1];
+        std::array<unsigned char, kStripWidth> inColumn{};
+        for (int y = strip * kStripHeight; y < (strip + 1) * kStripHeight; ++y)
+            std::transform(inColumn.begin(), inColumn.end(), strips[y], inColumn.begin(),
+                           [](int count, int pixel) { return count + (pixel == kUnusablePixel ? 1 : 0); });
+        for (int j = 0; j < kPatchWidth; ++j)
+            std::transform(counts[strip], counts[strip] + kNormalisedWidth, &inColumn[j], counts[strip], std::plus<>());
     }
+    return counts;
 }
 
-/// Reduces each row of each patch to one weighted sum.
-RealImage ComputePatchAverages(const RealImage& strips)
+RealImage ComputePatchAverages(const GreyImage& strips)
 {
-    RealImage patches(kNumPatches, kStackHeight);
+    RealImage averages(kNormalisedWidth, kStackHeight, vigra::SkipInitialization);
+    std::array<double, kStripWidth> row{};
     for (int y = 0; y < kStackHeight; ++y)
-        for (int patch = 0; patch < kNumPatches; ++patch)
+    {
+        std::copy_n(strips[y], kStripWidth, row.begin());
+        for (int start = 0; start < kNormalisedWidth; ++start)
         {
             double sum = 0.0;
             for (int j = 0; j < kPatchWidth; ++j)
-                sum += kColumnWeights[j] * strips(patch * kPatchStep + j, y);
-            patches(patch, y) = kRowWeights[y % kStripHeight] * sum;
+                sum += kColumnWeights[j] * row[start + j];
+            averages(start, y) = kRowWeights[y % kStripHeight] * sum;
         }
-    return patches;
+    }
+    return averages;
+}
+
+void ComputeEyelidMask(CellMask& mask, const GreyImage& zeroCounts, int zeroPixelLimit)
+{
+    for (int strip = 0; strip < kNumStrips; ++strip)
+    {
+        const auto isUsable = [&](int patch) {
+            return zeroCounts(patch * kPatchStep % kNormalisedWidth, strip) < zeroPixelLimit;
+        };
+        for (int cell = 0; cell < kNumCellColumns; ++cell)
+            mask.At(strip, cell) = isUsable(cell) && isUsable(cell + 1);
+    }
 }
 
 /// Coefficients 0 to 3 of the orthonormal 8-point DCT-II. Bits depend on this flow and these very constants.
@@ -109,17 +125,18 @@ std::array<double, kNumSubbands> ComputeLowDct(const std::array<double, kStripHe
     return {((d + b) + (c + a)) / kRootEight, first, (h + g) / kRootTwo, (w + v) / kRootTwo - first};
 }
 
-void ComputeDCTSubbands(Coefficients& coefficients, const RealImage& patches)
+void ComputeDCTSubbands(Coefficients& coefficients, const RealImage& averages, int offset)
 {
-    std::vector<double> dct;
+    std::vector<double> dct(kNumSubbands);
     for (int strip = 0; strip < kNumStrips; ++strip)
         for (int patch = 0; patch < kNumPatches; ++patch)
         {
+            const int start = GetSourceColumn(patch * kPatchStep, offset, kNormalisedWidth);
             std::array<double, kStripHeight> column{};
             for (int i = 0; i < kStripHeight; ++i)
-                column[i] = patches(patch, strip * kStripHeight + i);
+                column[i] = averages(start, strip * kStripHeight + i);
             const auto low = ComputeLowDct(column);
-            dct.assign(low.begin(), low.end());
+            std::copy(low.begin(), low.end(), dct.begin());
             coefficients.SetCoefficients(strip, patch, dct);
         }
 }
@@ -135,13 +152,39 @@ void BinariseSubbands(FeatureBits& bits, const Coefficients& coefficients)
 
 } // namespace
 
-void ComputeBinarisedFeatures(FeatureBits& bits, CellMask& mask, const GreyImage& image, int zeroPixelLimit)
+SPatches::SPatches(const GreyImage& normalised)
 {
-    const auto strips = BuildStripImage(image);
-    ComputeEyelidMask(mask, strips, zeroPixelLimit);
+    const auto strips = BuildStripImage(normalised);
+    ComputePatchAverages(strips).swap(averages);
+    CountZeroPixels(strips).swap(zeroCounts);
+}
+
+void ComputeBinarisedFeatures(FeatureBits& bits, CellMask& mask, const SPatches& patches, int offset,
+                              int zeroPixelLimit)
+{
+    const ShiftImageColumns shift(offset);
+    GreyImage zeroCounts;
+    shift(zeroCounts, patches.zeroCounts);
+    ComputeEyelidMask(mask, zeroCounts, zeroPixelLimit);
+
+    // The averages are too many to be moved; they are read at the shifted columns instead.
     Coefficients coefficients;
-    ComputeDCTSubbands(coefficients, ComputePatchAverages(strips));
+    ComputeDCTSubbands(coefficients, patches.averages, offset);
     BinariseSubbands(bits, coefficients);
+}
+
+void CircularShiftColumns(GreyImage& destination, const GreyImage& source, int offset)
+{
+    const int width = source.width();
+    const int first = GetSourceColumn(0, offset, width);
+    for (int y = 0; y < source.height(); ++y)
+        std::rotate_copy(source[y], source[y] + first, source[y] + width, destination[y]);
+}
+
+void ShiftImageColumns::operator()(GreyImage& destination, const GreyImage& source) const
+{
+    destination.resize(source.size());
+    CircularShiftColumns(destination, source, offset_);
 }
 
 } // namespace Velnor::Template

@@ -27,12 +27,10 @@ CPackedTemplate GenerateTemplate(const GreyImage& normalised, const std::vector<
     CTemplatePacker packer(static_cast<int>(offsets.size()));
     FeatureBits bits;
     CellMask mask;
-    GreyImage shifted;
+    const SPatches patches(normalised);
     for (const int offset : offsets)
     {
-        const ShiftImageColumns shift(offset);
-        shift(shifted, normalised);
-        ComputeBinarisedFeatures(bits, mask, shifted, kZeroPixelLimit);
+        ComputeBinarisedFeatures(bits, mask, patches, offset, kZeroPixelLimit);
         packer.AddRotation(bits, mask);
     }
     return packer.GetPackedTemplate();
@@ -46,20 +44,6 @@ CPackedTemplate GenerateUnshiftedTemplate(const GreyImage& normalised)
 bool HasNonZeroPixel(const GreyImage& image)
 {
     return std::any_of(image.begin(), image.end(), [](unsigned char pixel) { return pixel != 0; });
-}
-
-void CircularShiftColumns(GreyImage& destination, const GreyImage& source, int offset)
-{
-    const int width = source.width();
-    const int first = (width - offset % width) % width;
-    for (int y = 0; y < source.height(); ++y)
-        std::rotate_copy(source[y], source[y] + first, source[y] + width, destination[y]);
-}
-
-void ShiftImageColumns::operator()(GreyImage& destination, const GreyImage& source) const
-{
-    destination.resize(source.size());
-    CircularShiftColumns(destination, source, offset_);
 }
 
 } // namespace Velnor::Template

@@ -17,18 +17,4 @@ CPackedTemplate GenerateUnshiftedTemplate(const GreyImage& normalised);
 
 bool HasNonZeroPixel(const GreyImage& image);
 
-/// Moves the content `offset` columns to the right, round the circle. Both images have the same size.
-void CircularShiftColumns(GreyImage& destination, const GreyImage& source, int offset);
-
-/// CircularShiftColumns into a destination of any size.
-class ShiftImageColumns
-{
-public:
-    explicit ShiftImageColumns(int offset) : offset_(offset) {}
-    void operator()(GreyImage& destination, const GreyImage& source) const;
-
-private:
-    int offset_;
-};
-
 } // namespace Velnor::Template
