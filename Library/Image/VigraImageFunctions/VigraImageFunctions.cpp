@@ -4,9 +4,45 @@
 
 #include <vigra/copyimage.hxx>
 #include <vigra/resizeimage.hxx>
+#include <vigra/tinyvector.hxx>
+
+#include <cstring>
 
 namespace Velnor::Image
 {
+namespace
+{
+
+/// Half of VIGRA's resize: each column of the source becomes a row of the destination.
+///
+/// Its smoothing is recursive, so along one column each step waits for the one before. Neighbouring columns are
+/// therefore handed to it as the channels of one pixel, which it computes side by side with the very same arithmetic.
+template <typename TDestination, typename TSource>
+void ResampleColumnsToRows(TDestination& destination, const TSource& source)
+{
+    constexpr int kLanes = 8;
+    constexpr int kNumBundles = 2; // VIGRA resizes nothing narrower
+    using Pixel = typename TSource::value_type;
+    using RealBundle = vigra::TinyVector<double, kLanes>;
+    using Result = vigra::NumericTraits<typename TDestination::value_type>;
+
+    vigra::BasicImage<vigra::TinyVector<Pixel, kLanes>> bundles(kNumBundles, source.height());
+    vigra::BasicImage<RealBundle> resized(kNumBundles, destination.width());
+    for (int first = 0; first < source.width(); first += kNumBundles * kLanes)
+    {
+        const int count = std::min<int>(kNumBundles * kLanes, source.width() - first);
+        for (int y = 0; y < source.height(); ++y)
+            std::memcpy(static_cast<void*>(bundles[y]), source[y] + first, count * sizeof(Pixel));
+        vigra::resizeImageLinearInterpolation(
+            vigra::srcImageRange(bundles, vigra::StandardConstValueAccessor<RealBundle>()),
+            vigra::destImageRange(resized));
+        for (int x = 0; x < count; ++x)
+            std::transform(resized.columnBegin(x / kLanes), resized.columnEnd(x / kLanes), destination[first + x],
+                           [=](const RealBundle& bundle) { return Result::fromRealPromote(bundle[x % kLanes]); });
+    }
+}
+
+} // namespace
 
 void ResizeImage(GreyImage& image, int width, int height)
 {
@@ -31,7 +67,11 @@ void ResampleImage(GreyImage& destination, const GreyView& source, const vigra::
     if (size == source.size())
         vigra::copyImage(vigra::srcImageRange(source), vigra::destImage(destination));
     else
-        vigra::resizeImageLinearInterpolation(vigra::srcImageRange(source), vigra::destImageRange(destination));
+    {
+        RealImage between(size.y, source.width(), vigra::SkipInitialization);
+        ResampleColumnsToRows(between, source);
+        ResampleColumnsToRows(destination, between);
+    }
 }
 
 GreyRange GetGreyRange(const GreyView& image)
