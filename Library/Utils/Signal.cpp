@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace Velnor::Utils
@@ -14,6 +15,34 @@ double SortAndTakeMiddle(T* values, int count)
 {
     std::sort(values, values + count);
     return (static_cast<double>(values[(count - 1) / 2]) + values[count / 2]) * 0.5;
+}
+
+double GetMiddleOfThree(double a, double b, double c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+template <typename Predicate>
+int CountIf(const double* values, int count, Predicate predicate)
+{
+    int matches = 0;
+    for (int i = 0; i < count; ++i)
+        matches += static_cast<int>(predicate(values[i]));
+    return matches;
+}
+
+/// Moves the matching values to the front, without a branch, and returns their number.
+template <typename Predicate>
+int KeepIf(double* values, int count, Predicate predicate)
+{
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double value = values[i];
+        values[kept] = value;
+        kept += static_cast<int>(predicate(value));
+    }
+    return kept;
 }
 
 /// The sign of the step from sample i to the next; 0 at the last sample.
@@ -55,11 +84,38 @@ double Median(double* values, int count)
     return SortAndTakeMiddle(values, count);
 }
 
+// Quickselect that counts and copies instead of exchanging. Grey differences are noisy and often equal, so the branches
+// of std::nth_element are mispredicted most of the time.
 double SelectMedian(double* values, int count)
 {
-    double* const upper = values + count / 2;
-    std::nth_element(values, upper, values + count);
-    return count % 2 == 1 ? *upper : (*std::max_element(values, upper) + *upper) * 0.5;
+    const bool isOdd = count % 2 == 1;
+    int rank = count / 2;
+    double below = std::numeric_limits<double>::lowest(); // the greatest value dropped at the low end
+    for (;;)
+    {
+        const double pivot = GetMiddleOfThree(values[0], values[count / 2], values[count - 1]);
+        const auto isLess = [=](double value) { return value < pivot; };
+        const auto isGreater = [=](double value) { return value > pivot; };
+        const int numLess = CountIf(values, count, isLess);
+        if (rank < numLess)
+        {
+            count = KeepIf(values, count, isLess);
+            continue;
+        }
+        const int numUpToPivot = count - CountIf(values, count, isGreater);
+        if (rank >= numUpToPivot)
+        {
+            count = KeepIf(values, count, isGreater);
+            rank -= numUpToPivot;
+            below = pivot;
+            continue;
+        }
+        if (isOdd || rank > numLess)
+            return pivot;
+        if (KeepIf(values, count, isLess) > 0)
+            below = *std::max_element(values, values + numLess);
+        return (below + pivot) * 0.5;
+    }
 }
 
 void SmoothMovingAverage(std::vector<double>& values, int span)

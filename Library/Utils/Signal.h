@@ -11,7 +11,7 @@ namespace Velnor::Utils
 int Median(int* values, int count);
 double Median(double* values, int count);
 
-/// The same result as Median, but faster, since it leaves the values in no particular order.
+/// The same result as Median, but faster. It overwrites the values.
 double SelectMedian(double* values, int count);
 
 /// A centred moving average of odd span, whose window shrinks symmetrically towards both ends.

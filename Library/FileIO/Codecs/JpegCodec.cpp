@@ -16,6 +16,19 @@ namespace
 /// Each scan of a progressive file costs a pass over the image, and may be a few bytes long. Encoders write about ten.
 constexpr int kMaxScans = 100;
 
+/// The samples come pixel by pixel.
+void StoreRow(SDecodedImage& image, std::size_t y, const unsigned char* samples)
+{
+    const std::size_t width = image.width;
+    const std::size_t numComponents = image.components.size();
+    for (std::size_t component = 0; component < numComponents; ++component)
+    {
+        unsigned char* const row = &image.components[component][y * width];
+        for (std::size_t x = 0; x < width; ++x)
+            row[x] = samples[x * numComponents + component];
+    }
+}
+
 /// Owns a libjpeg decompressor whose errors, and whose warnings of damage, end the call in progress.
 class CDecompressor
 {
@@ -47,18 +60,14 @@ public:
 
     bool ReadPixels(SDecodedImage& image)
     {
-        const std::size_t width = image.width;
-        const std::size_t numComponents = image.components.size();
-        Bytes row(width * numComponents);
+        Bytes row(image.width * image.components.size());
         return RunWithJumpPoint(jumpPoint_, [&] {
             jpeg_start_decompress(&state_);
             for (std::size_t y = 0; y < state_.output_height; ++y)
             {
                 JSAMPROW samples = row.data();
                 jpeg_read_scanlines(&state_, &samples, 1);
-                for (std::size_t component = 0; component < numComponents; ++component)
-                    for (std::size_t x = 0; x < width; ++x)
-                        image.components[component][y * width + x] = row[x * numComponents + component];
+                StoreRow(image, y, samples);
             }
             jpeg_finish_decompress(&state_);
         });
