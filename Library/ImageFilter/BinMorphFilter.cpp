@@ -1,6 +1,9 @@
 #include "ImageFilter/BinMorphFilter.h"
 
+#include "Image/VigraImageFunctions/VigraImageFunctions.h"
 #include "ImageFilter/ImageFilterError.h"
+
+#include <vigra/flatmorphology.hxx>
 
 #include <algorithm>
 #include <functional>
@@ -85,6 +88,26 @@ void CBinMorphFilter::CombineUnderMask(GreyImage& destination, const GreyImage& 
                 if (mask_[j * maskWidth_ + i] == 1)
                     std::transform(row, row + width, padded[y + j] + i, row, combine);
     }
+}
+
+void DilateWithDisc(BinaryImage& destination, const BinaryImage& source, int radius)
+{
+    // VIGRA decides the shape of the disc: it is the dilation of a single pixel.
+    const int side = 2 * radius + 1;
+    GreyImage pixel(side, side);
+    pixel(radius, radius) = 1;
+    const boost::shared_array<unsigned char> disc(new unsigned char[GetNumPixels(pixel)]);
+    GreyView discView(disc.get(), side, side);
+    vigra::discDilation(vigra::srcImageRange(pixel), vigra::destImage(discView), radius);
+
+    CBinMorphFilter filter;
+    filter.SetOperation(kDilation);
+    filter.SetMask(disc, side, side);
+    GreyImage grey;
+    Image::TransformPixels(grey, source, [](bool isSet) { return isSet ? kSet : kUnset; });
+    GreyImage dilated(source.size());
+    filter.Apply(dilated, grey);
+    Image::ThresholdAtOrAbove(destination, dilated, kSet);
 }
 
 } // namespace Velnor::ImageFilter

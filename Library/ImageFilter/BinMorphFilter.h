@@ -43,4 +43,7 @@ private:
     int operation_ = kNoMorphOperation;
 };
 
+/// The result of VIGRA's discDilation, several times faster. The destination may be the source.
+void DilateWithDisc(BinaryImage& destination, const BinaryImage& source, int radius);
+
 } // namespace Velnor::ImageFilter

@@ -3,61 +3,22 @@
 #include "ImageFilter/BlobScanner.h"
 #include "Utils/CircleFitting.h"
 
+#include <limits>
+
 namespace Velnor::ImageFilter
 {
 namespace
 {
 
-using Point = CBlobScanner::Point;
-
 constexpr int kMinPolygonPoints = 5;
 constexpr int kRelaxedCoverage = 300; // degrees
 constexpr double kRelaxedErrorFactor = 3.0;
 
-/// A boundary that may pass through its start several times, and ends there.
-struct STrace
-{
-    Utils::CContour<int> sequence;
-    int firstLapSize = 0;
-};
-
-void TraceBoundary(STrace& trace, CBlobScanner& scanner, const Point& start)
-{
-    const auto turn = [](int direction, int by) {
-        return CContourCircleFinder::PositiveModulo(direction + by, CBlobScanner::kNumDirections);
-    };
-
-    trace.sequence.Clear();
-    trace.sequence.Append(start);
-    trace.firstLapSize = 0;
-    scanner.MarkVisited(start);
-
-    // The trace is complete when it looks from the start in the direction in which it first looked.
-    Point point = start;
-    int direction = 0;
-    do
-    {
-        const Point neighbour = CBlobScanner::GetNeighbour(point, direction);
-        if (!scanner.IsSet(neighbour))
-        {
-            direction = turn(direction, 1);
-            continue;
-        }
-        point = neighbour;
-        direction = turn(direction, -3);
-        scanner.MarkVisited(point);
-        trace.sequence.Append(point);
-        if (point == start && trace.firstLapSize == 0)
-            trace.firstLapSize = trace.sequence.GetNumPoints();
-    } while (!(point == start && direction == 0));
-}
-
 /// The later laps in reverse, then the first. The order decides the roundings of the fit.
-Utils::CContour<int> OrderForFit(const STrace& trace)
+Utils::CContour<int> OrderForFit(Utils::CContour<int> points, int firstLapSize)
 {
-    auto points = trace.sequence;
-    std::reverse(points.begin() + trace.firstLapSize, points.end());
-    std::rotate(points.begin(), points.begin() + trace.firstLapSize, points.end());
+    std::reverse(points.begin() + firstLapSize, points.end());
+    std::rotate(points.begin(), points.begin() + firstLapSize, points.end());
     return points;
 }
 
@@ -79,13 +40,13 @@ void CContourCircleFinder::Find(std::vector<Utils::SCircleCandidate>& circles, c
 {
     circles.clear();
     CBlobScanner scanner(edges);
-    STrace trace;
-    while (const auto start = scanner.FindNextStart())
+    Utils::CContour<int> sequence;
+    while (scanner.FindNextStart())
     {
-        TraceBoundary(trace, scanner, *start);
-        if (!HasAcceptableShape(trace.sequence))
+        const int firstLapSize = scanner.TraceBoundary(sequence, true, std::numeric_limits<int>::max());
+        if (!HasAcceptableShape(sequence))
             continue;
-        auto candidate = Utils::TryToFitCircle(OrderForFit(trace));
+        auto candidate = Utils::TryToFitCircle(OrderForFit(sequence, firstLapSize));
         if (candidate && IsAcceptableCircle(*candidate, edges.size()))
             circles.push_back(std::move(*candidate));
     }

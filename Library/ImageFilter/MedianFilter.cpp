@@ -9,41 +9,37 @@ namespace Velnor::ImageFilter
 namespace
 {
 
-/// The histogram of a sliding window, and a grey level that follows its middle.
-class CRunningMedian
+/// Filters one row. `top` is the upper left pixel of its first window in the padded image.
+///
+/// Not a true median: the result may lie one rank below it, depending on the previous pixel.
+/// Stored templates depend on this, so rows must be walked from left to right.
+void FilterRow(unsigned char* destination, int width, const unsigned char* top, std::ptrdiff_t stride,
+               vigra::Size2D window, int rank)
 {
-public:
-    explicit CRunningMedian(int rank) : rank_(rank) {}
+    std::array<int, 256> counts{};
+    for (int row = 0; row < window.y; ++row)
+        for (int column = 0; column < window.x; ++column)
+            ++counts[top[row * stride + column]];
 
-    void Add(unsigned char value)
+    int level = 0;
+    int numBelow = 0;
+    for (int x = 0; x < width; ++x)
     {
-        ++counts_[value];
-        numBelow_ += value < level_ ? 1 : 0;
+        for (int row = 0; x > 0 && row < window.y; ++row)
+        {
+            const int leaving = top[row * stride + x - 1];
+            const int entering = top[row * stride + x - 1 + window.x];
+            --counts[leaving];
+            ++counts[entering];
+            numBelow += static_cast<int>(entering < level) - static_cast<int>(leaving < level);
+        }
+        while (numBelow + counts[level] < rank)
+            numBelow += counts[level++];
+        while (numBelow > rank)
+            numBelow -= counts[--level];
+        destination[x] = static_cast<unsigned char>(level);
     }
-
-    void Remove(unsigned char value)
-    {
-        --counts_[value];
-        numBelow_ -= value < level_ ? 1 : 0;
-    }
-
-    // Not a true median: the result may lie one rank below it, depending on the previous pixel.
-    // Stored templates depend on this, so rows must be walked from left to right.
-    unsigned char Settle()
-    {
-        while (numBelow_ + counts_[level_] < rank_)
-            numBelow_ += counts_[level_++];
-        while (numBelow_ > rank_)
-            numBelow_ -= counts_[--level_];
-        return static_cast<unsigned char>(level_);
-    }
-
-private:
-    std::array<int, 256> counts_{};
-    int rank_;
-    int level_ = 0;
-    int numBelow_ = 0;
-};
+}
 
 } // namespace
 
@@ -57,29 +53,9 @@ void CMedianFilter::Filter(const unsigned char* source, int width, int height, u
                            int columns)
 {
     const auto padded = PadImage({source, width, height}, rows, columns);
-    const int windowWidth = padded.width() - width + 1;
-    const int windowHeight = padded.height() - height + 1;
-    const std::ptrdiff_t stride = padded.width();
-
-    for (int y = 0; y < height; ++y)
-    {
-        const unsigned char* const top = padded[y];
-        CRunningMedian median(rows * columns / 2);
-        for (int row = 0; row < windowHeight; ++row)
-            for (int column = 0; column < windowWidth; ++column)
-                median.Add(top[row * stride + column]);
-        *destination++ = median.Settle();
-
-        for (int x = 1; x < width; ++x)
-        {
-            for (int row = 0; row < windowHeight; ++row)
-            {
-                median.Remove(top[row * stride + x - 1]);
-                median.Add(top[row * stride + x - 1 + windowWidth]);
-            }
-            *destination++ = median.Settle();
-        }
-    }
+    const vigra::Size2D window(padded.size().x - width + 1, padded.size().y - height + 1);
+    for (int y = 0; y < height; ++y, destination += width)
+        FilterRow(destination, width, padded[y], padded.width(), window, rows * columns / 2);
 }
 
 GreyImage CMedianFilter::PadImage(const GreyView& image, int rows, int columns)

@@ -1,11 +1,10 @@
 #include "ImageFilter/SpecRegionDilationFilter.h"
 
 #include "Image/VigraImageFunctions/VigraImageFunctions.h"
+#include "ImageFilter/BinMorphFilter.h"
 #include "ImageFilter/ImageFilterError.h"
 #include "ImageFilter/RegionSizeFilter.h"
 #include "Utils/Numeric.h"
-
-#include <vigra/flatmorphology.hxx>
 
 namespace Velnor::ImageFilter
 {
@@ -19,9 +18,8 @@ void CSpecRegionDilationFilter::Apply(BinaryImage& destination, const GreyImage&
 {
     BinaryImage bright;
     Image::ThresholdAtOrAbove(bright, source, threshold);
-    BinaryImage dilated(source.size());
-    vigra::discDilation(vigra::srcImageRange(bright), vigra::destImage(dilated), dilationRadius_);
-    CRegionSizeFilter(0, maxRegionSize_).Apply(destination, dilated);
+    DilateWithDisc(bright, bright, dilationRadius_);
+    CRegionSizeFilter(0, maxRegionSize_).Apply(destination, bright);
 }
 
 void CSpecRegionDilationFilter::Apply(BinaryImage& destination, const GreyImage& source) const

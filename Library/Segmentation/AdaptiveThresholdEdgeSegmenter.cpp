@@ -6,6 +6,9 @@
 #include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
 #include "Utils/CircleFitting.h"
 
+#include <set>
+#include <tuple>
+
 namespace Velnor::Segmentation
 {
 
@@ -28,6 +31,8 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
     std::vector<SCircleCandidate> candidates;
     FitCircles(candidates, contours);
 
+    // Each edge threshold finds the same pupils again, and an iris search that has failed would fail again.
+    std::set<std::tuple<int, int, int>> triedPupils;
     SSegmentationInfo work;
     for (const auto& candidate : candidates)
     {
@@ -35,6 +40,10 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
         if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
             continue;
         work.pupilFound = true;
+        const auto pupil = CEdgeIrisFinder::GetRoundedPupil(work);
+        if (!triedPupils.emplace(pupil.GetX(), pupil.GetY(), pupil.GetRadius()).second)
+            continue;
+
         CEdgeIrisFinder irisFinder;
         irisFinder.SetMaxIrisRadius(maxIrisRadius_);
         irisFinder.Run(work, image);

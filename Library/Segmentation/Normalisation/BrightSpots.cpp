@@ -35,26 +35,6 @@ vigra::Rect2D GetScanBox(const GreyImage& mask)
     return {upper.left() - 1, all.top(), upper.right(), all.bottom()};
 }
 
-/// Unlike the trace of the contour circle finder, this one ends at its first return to the start.
-CContour<int> TraceOutline(CBlobScanner& scanner, const SPoint2D<int>& start)
-{
-    constexpr int kTurnBack = 5;
-    CContour<int> outline;
-    outline.Append(start);
-    SPoint2D<int> point = start;
-    int direction = 0;
-    do
-    {
-        while (!scanner.IsSet(CBlobScanner::GetNeighbour(point, direction)))
-            direction = (direction + 1) % CBlobScanner::kNumDirections;
-        point = CBlobScanner::GetNeighbour(point, direction);
-        direction = (direction + kTurnBack) % CBlobScanner::kNumDirections;
-        outline.Append(point);
-        scanner.MarkVisited(point);
-    } while (!(point == start) && outline.GetNumPoints() < kMaxTraceLength);
-    return outline;
-}
-
 void SortBlobsByArea(std::vector<SPolygonStatistics>& blobs)
 {
     std::stable_sort(blobs.begin(), blobs.end(), [](const auto& a, const auto& b) { return a.area > b.area; });
@@ -67,10 +47,11 @@ std::vector<SBrightSpot> FindLargestBlobs(const GreyImage& mask)
     CBlobScanner scanner(mask);
     scanner.SetScanBox(GetScanBox(scanner.GetImage()));
     std::vector<SPolygonStatistics> blobs;
-    for (auto start = scanner.FindNextStart(); start && blobs.size() < kMaxBlobs; start = scanner.FindNextStart())
+    CContour<int> outline;
+    while (blobs.size() < kMaxBlobs && scanner.FindNextStart())
     {
-        // An outline of fewer points than a centre of mass needs cannot enclose this area.
-        const auto blob = TraceOutline(scanner, *start).MeasurePolygon();
+        scanner.TraceBoundary(outline, false, kMaxTraceLength);
+        const auto blob = outline.MeasurePolygon();
         if (blob.area > kMinBlobArea)
             blobs.push_back(blob);
     }

@@ -1,6 +1,7 @@
 #include "Segmentation/Normalisation/MaskedImageEyelidFinder.h"
 
 #include "Image/VigraImageFunctions/VigraImageFunctions.h"
+#include "ImageFilter/BinMorphFilter.h"
 #include "ImageFilter/RegionSizeFilter.h"
 
 #include <vigra/flatmorphology.hxx>
@@ -68,7 +69,7 @@ BinaryImage CMaskedImageEyelidFinder::MakeMaskedRegion() const
     Image::ThresholdBetween(painted, eye_, kDarkestPaint, kBrightestPaint);
     BinaryImage eroded(painted.size());
     vigra::discErosion(vigra::srcImageRange(painted), vigra::destImage(eroded), kErosionRadius);
-    vigra::discDilation(vigra::srcImageRange(eroded), vigra::destImage(painted), kDilationRadius);
+    ImageFilter::DilateWithDisc(painted, eroded, kDilationRadius);
 
     BinaryImage large(painted.size());
     ImageFilter::CRegionSizeFilter(eye_.width(), eye_.width() * eye_.height() + 1).Apply(large, painted);

@@ -90,8 +90,7 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
 
     const auto range = Image::GetGreyRange(MakeView(working));
     const double pupilGreyThreshold = CalculateThreshold(range);
-    GreyImage bright;
-    Image::ThresholdAtOrAbove(bright, working, RoundToGrey(range.max * kBrightFraction));
+    CDiscStatistics discs(working, RoundToGrey(range.max * kBrightFraction));
 
     std::vector<unsigned char> thresholds;
     CalculateAdaptiveThresholds(thresholds, edge);
@@ -100,7 +99,7 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
     for (const unsigned char threshold : thresholds)
     {
         Image::ThresholdAtOrAbove(binary, edge, threshold);
-        EstimateCandidates(store, binary, working, bright, pupilGreyThreshold);
+        EstimateCandidates(store, binary, discs, pupilGreyThreshold);
     }
     RankCandidates(contours, store);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Image/VigraImageFunctions/VigraImageFunctions.h"
+#include "Segmentation/Pupil/DiscStatistics.h"
 #include "Segmentation/Pupil/EdgePupilFinderParameters.h"
 #include "Utils/CircleCandidate.h"
 #include "Utils/ImageTypes.h"
@@ -10,15 +11,6 @@
 
 namespace Velnor::Segmentation
 {
-
-/// What a candidate's disc looks like.
-struct SCandidateStatistics
-{
-    double meanGrey = 0.0;           ///< without the bright pixels
-    double greyDeviation = 0.0;      ///< likewise
-    double specularPercentage = 0.0; ///< share of the bright pixels
-    int angularCoverage = 0;         ///< of the contour, in degrees
-};
 
 /// Finds pupil candidates in a whole image: dark, even discs whose edge shows in a reduced working image.
 class CEdgePupilFinder
@@ -50,7 +42,7 @@ public:
     void CalculateAdaptiveThresholds(std::vector<unsigned char>& thresholds, const GreyImage& edge) const;
 
     /// Whether the disc may be a pupil. The caller sets the coverage; if that suffices, the rest is measured.
-    bool CheckCandidateRegion(SCandidateStatistics& statistics, const GreyImage& working, const GreyImage& bright,
+    bool CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
                               const Utils::CCircle<int>& circle, double pupilGreyThreshold) const;
 
     /// `refined` becomes `found`, followed by the circles that pairs of its arcs make together.
@@ -67,13 +59,11 @@ private:
     GreyImage CalculateGradient(const GreyImage& working) const;
     void EraseReflections(GreyImage& edge, const GreyImage& working) const;
 
-    void EstimateCandidates(CandidateStore& store, const GreyImage& binary, const GreyImage& working,
-                            const GreyImage& bright, double pupilGreyThreshold) const;
+    void EstimateCandidates(CandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+                            double pupilGreyThreshold) const;
     void AppendMerged(Candidates& refined, const Utils::SCircleCandidate& first,
                       const Utils::SCircleCandidate& second) const;
     bool HasEnoughCoverage(int coverage, int radius) const;
-    static void CalculateRegionStatistics(SCandidateStatistics& statistics, const GreyImage& working,
-                                          const GreyImage& bright, const Utils::CCircle<int>& circle);
 
     SEdgePupilFinderParameters parameters_;
     bool localMaxFirst_ = false;

@@ -4,15 +4,14 @@
 
 #include "ImageFilter/ContourCircleFinder.h"
 #include "Utils/CircleFitting.h"
-#include "Utils/Rasterise.h"
 
 namespace Velnor::Segmentation
 {
 
 using namespace Utils;
 
-void CEdgePupilFinder::EstimateCandidates(CandidateStore& store, const GreyImage& binary, const GreyImage& working,
-                                          const GreyImage& bright, double pupilGreyThreshold) const
+void CEdgePupilFinder::EstimateCandidates(CandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+                                          double pupilGreyThreshold) const
 {
     ImageFilter::CContourCircleFinder finder;
     finder.SetMinCircularity(-1.0); // open arcs count too
@@ -30,23 +29,26 @@ void CEdgePupilFinder::EstimateCandidates(CandidateStore& store, const GreyImage
         const auto circle = CircleToInt(candidate.circle);
         SCandidateStatistics statistics;
         statistics.angularCoverage = candidate.contour.GetAngularCoverage(circle.GetCentre());
-        if (CheckCandidateRegion(statistics, working, bright, circle, pupilGreyThreshold))
+        if (CheckCandidateRegion(statistics, discs, circle, pupilGreyThreshold))
             store.emplace(statistics.meanGrey / statistics.angularCoverage, std::move(candidate));
     }
 }
 
 void CEdgePupilFinder::RefineCircleCandidates(Candidates& refined, const Candidates& found) const
 {
-    const auto isLongArc = [&](const SCircleCandidate& arc) {
-        return arc.contour.GetAngularCoverage(arc.circle.GetCentre()) > parameters_.minMergeCoverage;
+    // Most arcs have no partner, and are never measured.
+    std::vector<std::optional<int>> coverages(found.size());
+    const auto isLong = [&](std::size_t arc) {
+        if (!coverages[arc])
+            coverages[arc] = found[arc].contour.GetAngularCoverage(found[arc].circle.GetCentre());
+        return coverages[arc] > parameters_.minMergeCoverage;
     };
 
     refined = found;
-    for (auto first = found.begin(); first != found.end(); ++first)
-        for (auto second = std::next(first); second != found.end(); ++second)
-            if (first->circle.IsNear(second->circle, parameters_.mergeDistance) && isLongArc(*first) &&
-                isLongArc(*second))
-                AppendMerged(refined, *first, *second);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t j = i + 1; j < found.size(); ++j)
+            if (found[i].circle.IsNear(found[j].circle, parameters_.mergeDistance) && isLong(i) && isLong(j))
+                AppendMerged(refined, found[i], found[j]);
 }
 
 /// Appends the circle through both arcs, if it fits them well.
@@ -67,13 +69,12 @@ void CEdgePupilFinder::AppendMerged(Candidates& refined, const SCircleCandidate&
         refined.push_back(std::move(*merged));
 }
 
-bool CEdgePupilFinder::CheckCandidateRegion(SCandidateStatistics& statistics, const GreyImage& working,
-                                            const GreyImage& bright, const CCircle<int>& circle,
-                                            double pupilGreyThreshold) const
+bool CEdgePupilFinder::CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
+                                            const CCircle<int>& circle, double pupilGreyThreshold) const
 {
     if (!HasEnoughCoverage(statistics.angularCoverage, circle.GetRadius()))
         return false;
-    CalculateRegionStatistics(statistics, working, bright, circle);
+    discs.CalculateRegionStatistics(statistics, circle);
     return statistics.meanGrey <= pupilGreyThreshold && statistics.greyDeviation <= parameters_.maxGreyDeviation &&
            statistics.specularPercentage <= parameters_.maxSpecularPercentage;
 }
@@ -85,23 +86,6 @@ bool CEdgePupilFinder::HasEnoughCoverage(int coverage, int radius) const
     const auto radiusClass = std::upper_bound(limits.begin(), limits.end(), radius) - limits.begin();
     const int minimum = parameters_.minCoverage[radiusClass];
     return radiusClass == kClassWithInclusiveLimit ? coverage >= minimum : coverage > minimum;
-}
-
-/// Without a dark pixel in the disc the deviation is not a number, and fails every test.
-void CEdgePupilFinder::CalculateRegionStatistics(SCandidateStatistics& statistics, const GreyImage& working,
-                                                 const GreyImage& bright, const CCircle<int>& circle)
-{
-    vigra::FindAverageAndVariance<unsigned char> dark;
-    double numBright = 0.0;
-    CDiscMask(circle, working.size()).ForEachPixel([&](int x, int y) {
-        if (bright(x, y) != 0)
-            ++numBright;
-        else
-            dark(working(x, y));
-    });
-    statistics.meanGrey = dark.average();
-    statistics.greyDeviation = std::sqrt(dark.variance());
-    statistics.specularPercentage = numBright / (numBright + dark.count()) * 100.0;
 }
 
 void CEdgePupilFinder::RankCandidates(Contours& contours, const CandidateStore& store)
