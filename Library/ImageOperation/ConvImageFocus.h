@@ -34,9 +34,14 @@ public:
 
 private:
     void SetSymmetricKernel(int size, int step, double halfFocusPower, const std::vector<double>& quadrant);
-    void CorrelateRow(std::vector<double>& responses, const GreyView& image, const vigra::Rect2D& region, int y) const;
+
+    template <typename Sum>
+    double SumPower(GreyImage& response, const GreyView& image, const vigra::Rect2D& region) const;
+    template <typename Sum>
+    void CorrelateRow(std::vector<Sum>& responses, const GreyView& image, const vigra::Rect2D& region, int y) const;
 
     int step_ = 1;
+    bool hasWholeWeights_ = true;
     double halfFocusPower_ = 0.0;    ///< C
     vigra::Kernel2D<double> kernel_; ///< anchored at its upper left; symmetric about both axes
 };

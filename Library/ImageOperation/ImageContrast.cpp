@@ -1,5 +1,6 @@
 #include "ImageOperation/ImageContrast.h"
 
+#include "Image/VigraImageFunctions/VigraImageFunctions.h"
 #include "ImageOperation/ImageFunctorStatistics.h"
 #include "Statistics/SquaredDeviationFunctor.h"
 
@@ -23,8 +24,8 @@ double GetStandardDeviation(const GreyView& image, const vigra::Rect2D& region)
 
 double CImageContrast::Calculate(const GreyView& image, const vigra::Rect2D& region) const
 {
-    vigra::FindMinMax<unsigned char> range;
-    CImageFunctorStatistics::Apply(range, image, region);
+    CheckRegion(image, region);
+    const auto range = Image::GetGreyRange({&image[region.upperLeft()], region.size(), image.stride()});
     if (range.max == 0)
         return 0.0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Template/PackedTemplate.h"
+#include "Template/VelnorV2TemplateDefinitions/VelnorV2TemplateDefinitions.h"
 #include "Utils/ImageTypes.h"
 
 #include <vector>

@@ -84,7 +84,7 @@ public:
 
 private:
     /// Sets the combined mask, and returns its number of cells.
-    double CombineMasks(const unsigned char* probe, const unsigned char* rotation)
+    int CombineMasks(const unsigned char* probe, const unsigned char* rotation)
     {
         int count = 0;
         for (int i = 0; i < kWordsPerPlane; ++i)
@@ -98,7 +98,7 @@ private:
     }
 
     /// The Hamming distance of one plane under the combined mask.
-    double CountDifferences(const unsigned char* probe, const unsigned char* rotation, int plane) const
+    int CountDifferences(const unsigned char* probe, const unsigned char* rotation, int plane) const
     {
         int count = 0;
         for (int i = 0; i < kWordsPerPlane; ++i)
@@ -106,25 +106,26 @@ private:
         return count;
     }
 
-    // In both passes a rotation without common cells gives 0 / 0, which is less than nothing and so never chosen.
-    // Their two forms of the score round differently; each is the reported one.
+    // The two passes form the score in different orders, which round differently; each is the reported one.
 
-    /// The score at the rotation whose guide plane agrees best.
+    /// The score at the first rotation whose guide plane differs in the least fraction of the common cells.
     SMatch FindBestRotation(const unsigned char* probe, const SRotations& gallery)
     {
-        const unsigned char* best = gallery[0];
-        double bestRatio = 1.0;
+        // Fractions are compared crosswise, which is exact, and never chooses a rotation without common cells.
+        int bestIndex = 0;
+        int bestDifferences = 1;
+        int bestCells = 1;
         for (int i = 0; i < gallery.count; ++i)
         {
-            const double cells = CombineMasks(probe, gallery[i]);
-            const double ratio = CountDifferences(probe, gallery[i], kGuidePlane) / cells;
-            if (ratio < bestRatio)
-            {
-                bestRatio = ratio;
-                best = gallery[i];
-            }
+            const int cells = CombineMasks(probe, gallery[i]);
+            const int differences = CountDifferences(probe, gallery[i], kGuidePlane);
+            const bool isBetter = differences * bestCells < bestDifferences * cells;
+            bestIndex = isBetter ? i : bestIndex;
+            bestDifferences = isBetter ? differences : bestDifferences;
+            bestCells = isBetter ? cells : bestCells;
         }
 
+        const unsigned char* const best = gallery[bestIndex];
         const double cells = CombineMasks(probe, best);
         double product = 1.0;
         for (int plane = 0; plane < kNumSubbands; ++plane)
@@ -132,7 +133,7 @@ private:
         return {product / (cells * cells * cells * cells) * kScoreScale, static_cast<int>(cells)};
     }
 
-    /// The least score of all rotations.
+    /// The least score of all rotations. One without common cells gives 0 / 0, which never compares as less.
     SMatch FindBestScore(const unsigned char* probe, const SRotations& gallery)
     {
         SMatch best;

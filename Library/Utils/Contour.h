@@ -33,6 +33,8 @@ class CContour
 {
 public:
     using Point = SPoint2D<T>;
+    using value_type = Point;
+    using const_iterator = typename std::vector<Point>::const_iterator;
 
     CContour() = default;
     explicit CContour(std::vector<Point> points) : points_(std::move(points)) {}

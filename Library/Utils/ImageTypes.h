@@ -11,7 +11,7 @@ namespace Velnor
 /// An 8-bit grey image that owns its pixels.
 using GreyImage = vigra::BasicImage<unsigned char>;
 
-/// 8-bit grey pixels owned by someone else. Every view that the library builds has a stride equal to its width.
+/// 8-bit grey pixels owned by someone else. Its stride equals its width, unless a function says otherwise.
 using GreyView = vigra::BasicImageView<unsigned char>;
 
 using BinaryImage = vigra::BasicImage<bool>;

@@ -24,7 +24,7 @@ GreyImage CopyRegion(const GreyView& image, const vigra::Rect2D& region);
 /// A copy in the given size, by VIGRA's linear interpolation, which smooths before it shrinks.
 void ResampleImage(GreyImage& destination, const GreyView& source, const vigra::Size2D& size);
 
-/// The darkest and the brightest grey level.
+/// The darkest and the brightest grey level. The view may have any stride.
 GreyRange GetGreyRange(const GreyView& image);
 
 /// The box around the pixels of a region that are not 0; empty if there are none.
