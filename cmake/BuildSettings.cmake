@@ -30,6 +30,13 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wshadow)
 # Error messages name their source file relative to the project.
 add_compile_options("-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 
+if(VELNOR_SANITIZERS)
+    add_compile_options(-fsanitize=${VELNOR_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${VELNOR_SANITIZERS})
+    # Also catch an index that is wrong, yet lands in allocated memory.
+    add_compile_definitions(_GLIBCXX_ASSERTIONS VIGRA_CHECK_BOUNDS)
+endif()
+
 # velnor_add_module(<name> SOURCES <file>... [USES <target>...])
 # One folder of the library, as the static library Velnor<name>. USES names all that it may call.
 function(velnor_add_module name)
@@ -37,4 +44,7 @@ function(velnor_add_module name)
     add_library(Velnor${name} STATIC ${module_SOURCES})
     target_include_directories(Velnor${name} PUBLIC "${PROJECT_SOURCE_DIR}/Library")
     target_link_libraries(Velnor${name} PUBLIC ${module_USES})
+    if(VELNOR_FUZZ)
+        target_compile_options(Velnor${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
 endfunction()

@@ -16,3 +16,7 @@ find_package(JPEG REQUIRED)
 # The CMake package that Debian ships with OpenJPEG asks for its command-line tools too.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OpenJPEG REQUIRED IMPORTED_TARGET libopenjp2>=2.5)
+if(WIN32)
+    # The codecs are linked into the DLL.
+    target_compile_definitions(PkgConfig::OpenJPEG INTERFACE OPJ_STATIC)
+endif()

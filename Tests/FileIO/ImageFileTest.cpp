@@ -1,0 +1,307 @@
+#include "FileIO/FileIoError.h"
+#include "FileIO/ImageFileReader.h"
+#include "FileIO/ImageFileWriter.h"
+#include "Support/TestImages.h"
+
+using namespace Velnor;
+using namespace Velnor::FileIO;
+
+namespace
+{
+
+int GetRampLevel(int x, int y)
+{
+    return 4 * x + 5 * y;
+}
+
+GreyImage Load(const std::string& fileName)
+{
+    const CImageFileReader reader(fileName);
+    GreyImage image(std::max(reader.GetWidth(), 1), std::max(reader.GetHeight(), 1));
+    reader.Read(MakeView(image));
+    return image;
+}
+
+int GetLargestDifference(const GreyImage& a, const GreyImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < GetNumPixels(a); ++i)
+        largest = std::max(largest, std::abs(a.data()[i] - b.data()[i]));
+    return largest;
+}
+
+/// A fixture that is changed before it is read.
+class CFile
+{
+public:
+    explicit CFile(const std::string& fixture) : name_(fixture), bytes_(ReadBytes(Fixture(fixture))) {}
+    CFile(std::string name, const std::string& content) : name_(std::move(name)), bytes_(ToBytes(content)) {}
+
+    CFile Named(const std::string& name) const { return {name, std::string(bytes_.begin(), bytes_.end())}; }
+    CFile CutBy(std::size_t count) const { return {name_, std::string(bytes_.begin(), bytes_.end() - count)}; }
+    CFile CutTo(std::size_t size) const { return CutBy(bytes_.size() - size); }
+
+    /// Overwrites bytes, counted from the first place where `anchor` stands.
+    CFile Set(const Bytes& anchor, int offset, const Bytes& bytes) const
+    {
+        CFile changed = *this;
+        std::copy(bytes.begin(), bytes.end(), changed.Find(anchor) + offset);
+        return changed;
+    }
+
+    CFile Set(int offset, const Bytes& bytes) const { return Set({}, offset, bytes); }
+
+    /// Repeats what lies between two anchors.
+    CFile Repeat(const Bytes& from, const Bytes& to, int times) const
+    {
+        CFile changed = *this;
+        const auto first = changed.Find(from);
+        const Bytes piece(first, std::search(first + 1, changed.bytes_.end(), to.begin(), to.end()));
+        for (int i = 0; i < times; ++i)
+            changed.bytes_.insert(changed.Find(from), piece.begin(), piece.end());
+        return changed;
+    }
+
+    GreyImage Read() const { return Load(CTemporaryFolder().Write(name_, bytes_)); }
+
+private:
+    Bytes::iterator Find(const Bytes& anchor)
+    {
+        return std::search(bytes_.begin(), bytes_.end(), anchor.begin(), anchor.end());
+    }
+
+    std::string name_;
+    Bytes bytes_;
+};
+
+struct SRefusal
+{
+    const char* what;
+    CFile file;
+    const char* error;
+};
+
+void ExpectRefused(const std::vector<SRefusal>& cases)
+{
+    for (const auto& test : cases)
+        EXPECT_ERROR(CFileIoError, test.error, test.file.Read()) << test.what;
+}
+
+} // namespace
+
+TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
+{
+    const auto ramp = PaintImage(33, 17, GetRampLevel);
+    for (const char* name :
+         {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png", "interlaced.png",
+          "ramp.bmp", "ramp-v5.bmp", "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2"})
+        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
+    for (const char* name : {"ramp.jpg", "progressive.jpg"})
+        EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
+}
+
+TEST(Reading, TheExtensionChoosesTheReaderAndTheContentTheFormat)
+{
+    for (const char* name : {"eye.JP2", "eye.pmn", "eye.jpeg"})
+        EXPECT_EQ(PixelsOf(CFile(name, "P2 #note\n2 1 9 3 9").Read()), (Bytes{3, 9})) << name;
+
+    const CTemporaryFolder folder;
+    for (const auto& name : {folder.Write("eye.pnm", {}), folder.Write("eye", {}), folder.Name("missing.png")})
+    {
+        EXPECT_FALSE(CImageFileReader(name).IsValid());
+        EXPECT_ERROR(CFileIoError, "Either no codec or image does not exist for:" + name, Load(name));
+    }
+    EXPECT_EQ(CImageFileReader(Fixture("colour.jp2")).GetChannels(), 3);
+}
+
+TEST(Reading, AViewOfAnotherSizeLeavesTheReaderUsable)
+{
+    for (const char* name : {"ramp.png", "ramp.bmp", "ramp.pgm"})
+    {
+        const CImageFileReader reader(Fixture(name));
+        EXPECT_THROW(reader.Read(MakeView(GreyImage(32, 17))), CFileIoError) << name;
+        EXPECT_NO_THROW(reader.Read(MakeView(GreyImage(33, 17)))) << name;
+    }
+}
+
+TEST(Png, ComposesTransparencyAndElseGivesPaletteIndices)
+{
+    const std::pair<const char*, int> cases[] = {{"transparent-on-white.png", 255}, {"transparent-palette.png", 0}};
+    for (const auto& test : cases)
+    {
+        const auto level = [&](int x, int y) { return GetRampLevel(x, y) == 100 ? test.second : GetRampLevel(x, y); };
+        EXPECT_EQ(PixelsOf(Load(Fixture(test.first))), PixelsOf(PaintImage(33, 17, level))) << test.first;
+    }
+
+    const auto indices = Load(Fixture("colour-palette.png"));
+    EXPECT_EQ(indices(5, 0), indices(0, 4));
+    EXPECT_NE(indices(5, 0), indices(4, 0));
+}
+
+TEST(Png, Refusals)
+{
+    const CFile png("ramp.png");
+    ExpectRefused({
+        {"another format", CFile("ramp.jpg").Named("eye.png"), "File is not a valid PNG"},
+        {"cut in the header", CFile("cut.png"), "Error reading header"},
+        {"cut in the pixels", png.CutTo(60), "Error reading image data"},
+        {"16 bits", CFile("deep.png"), "Only 8bpp images supported"},
+        {"colour", CFile("colour.png"), "Only single channel images supported"},
+        {"colour with transparency", CFile("transparent-colour.png"), "Image is not grayscale"},
+        {"65536 by 65536", png.Set(16, {0, 1, 0, 0, 0, 1, 0, 0, 8, 0, 0, 0, 0, 0x49, 0xEF, 0x6F, 0x3F}), "too large"},
+    });
+}
+
+TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
+{
+    const CFile bmp("ramp.bmp");
+    EXPECT_EQ(PixelsOf(bmp.Set(22, {0xEF, 0xFF, 0xFF, 0xFF}).Read()),
+              PixelsOf(PaintImage(33, 17, [](int x, int y) { return GetRampLevel(x, 16 - y); })));
+
+    const Bytes coreHeader{26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0, 7, 8, 0, 0, 5, 6, 0, 0};
+    EXPECT_EQ(PixelsOf(bmp.Set(10, coreHeader).Read()), (Bytes{5, 6, 7, 8}));
+}
+
+TEST(Bmp, Refusals)
+{
+    const CFile bmp("ramp.bmp");
+    ExpectRefused({
+        {"signature", bmp.Set(1, {'A'}), "is not a valid BMP file"},
+        {"header of 16 bytes", bmp.Set(14, {16}), "Unknown DIB Header type"},
+        {"header of 64 bytes", bmp.Set(14, {64}), "BITMAPCOREHEADER2"},
+        {"two planes", bmp.Set(26, {2}), "no. planes not 1"},
+        {"24 bits per pixel", bmp.Set(28, {24}), "Only 8bpp image currently supported"},
+        {"run-length coded", CFile("run-length.bmp"), "Only uncompressed bitmaps supported"},
+        {"width 0", bmp.Set(18, {0}), "Invalid size"},
+        {"the most negative height", bmp.Set(22, {0, 0, 0, 0x80}), "too large"},
+        {"a colour in the table", bmp.Set(54, {1, 2, 3}), "Non-grayscale image reading not supported"},
+        {"more colours than bytes", bmp.Set(46, {0xFF, 0xFF, 0xFF, 0xFF}).CutTo(200), "while reading header"},
+        {"pixels inside the table", bmp.Set(10, {60, 0}), "Colour table ends after start of pixel data"},
+        {"an index beyond the table", bmp.Set(46, {16, 0}), "std::exception caught while reading image data"},
+        {"cut in the pixels", bmp.CutBy(10), "ios_base::failure exception caught while reading image data"},
+    });
+}
+
+TEST(PnmAndPgx, Refusals)
+{
+    ExpectRefused({
+        {"another format", CFile("ramp.png").Named("eye.jpg"), "Jasper does not support file format for image"},
+        {"colour", CFile("colour.pgm"), "Only single channel images supported"},
+        {"16 bits", CFile("deep.pgm"), "Only 8bpp images supported"},
+        {"cut", CFile("ramp.pgm").CutBy(1), "Unable to decode image"},
+        {"cut text", CFile("text.pgm").CutBy(20), "Unable to decode image"},
+        {"above its maximum", {"a.pgm", "P2 1 1 9 10"}, "Unable to decode image"},
+        {"width 0", {"a.pgm", "P5 0 1 255 "}, "Invalid size"},
+        {"one pixel too many", {"a.pgm", "P5 67108865 1 255 "}, "too large"},
+        {"a width beyond int", {"a.pgm", "P5 4294967297 1 255 x"}, "Unable to decode image"},
+        {"cut PGX", CFile("pgx.pgm").CutBy(1), "Unable to decode image"},
+        {"deep PGX", {"a.pgm", "PG ML + 12 1 1\nab"}, "Only 8bpp images supported"},
+        {"signed PGX", {"a.pgm", "PG ML -8 1 1\na"}, "Only 8bpp images supported"},
+    });
+}
+
+TEST(Jpeg, Refusals)
+{
+    const CFile jpeg("ramp.jpg");
+    const Bytes frame{0xFF, 0xC0};
+    const Bytes scan{0xFF, 0xDA};
+    const CFile oneScan("one-scan.jpg"); // progressive, and its scan may legally be sent again and again
+    EXPECT_NO_THROW(oneScan.Repeat(scan, {0xFF, 0xD9}, 5).Read());
+    ExpectRefused({
+        {"colour", CFile("colour.jpg"), "Only single channel images supported"},
+        {"four inks", CFile("cmyk.jpg"), "Unexpected colour space"},
+        {"12 bits", jpeg.Set(frame, 4, {12}), "Only 8bpp images supported"},
+        {"60000 by 60000", jpeg.Set(frame, 5, {0xEA, 0x60, 0xEA, 0x60}), "too large"},
+        {"cut in the header", jpeg.CutTo(30), "Unable to decode image"},
+        {"cut in the pixels", CFile("cut.jpg"), "Unable to decode image"},
+        {"a marker among the pixels", jpeg.Set(scan, 30, {0xFF, 0xD3}), "Unable to decode image"},
+        {"endless scans", oneScan.Repeat(scan, {0xFF, 0xD9}, 200), "Unable to decode image"},
+    });
+}
+
+TEST(Jpeg2000, Refusals)
+{
+    const CFile jp2("ramp.jp2");
+    const CFile tiled("tiled-code-stream.jp2");
+    const Bytes size{0xFF, 0x51};
+    const Bytes large{0, 0, 0x10, 0, 0, 0, 0x10, 0}; // 4096 by 4096
+    ExpectRefused({
+        {"colour", CFile("colour.jp2"), "Only single channel images supported"},
+        {"16 bits", CFile("deep.jp2"), "Only 8bpp images supported"},
+        {"cut in the boxes", jp2.CutTo(50), "Unable to decode image"},
+        {"cut in the pixels", jp2.CutBy(20), "Unable to decode image"},
+        {"a tile is missing", tiled.Set(size, 13, {40}), "Unable to decode image"},
+        {"20000 by 20000", jp2.Set(size, 6, {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20}), "too large"},
+        {"65536 tiles", tiled.Set(size, 6, large), "more tiles than the file can hold"},
+        {"tiny precincts", tiled.Set(size, 6, large).Set(size, 22, large), "more packets than the file can hold"},
+        {"16384 components", tiled.Set(size, 38, {0x40, 0}), "Unable to process 16384 channel images"},
+    });
+}
+
+TEST(Writing, LosslessFormatsRoundTripAtEveryPadding)
+{
+    const CTemporaryFolder folder;
+    for (const char* name : {"eye.png", "eye.BMP", "eye.Pgm"})
+        for (int width = 1; width <= 4; ++width)
+        {
+            const auto image = ToImage(Synthetic::MakeNoise(width, 3, width));
+            CImageFileWriter(folder.Name(name)).Write(MakeView(image));
+            EXPECT_EQ(GetLargestDifference(Load(folder.Name(name)), image), 0) << name << " " << width;
+        }
+}
+
+TEST(Writing, Jp2TakesATenthAndAnySize)
+{
+    const CTemporaryFolder folder;
+    const auto name = folder.Name("eye.jp2");
+    const auto eye = ToImage(Synthetic::MakeEye(1, 1));
+    CImageFileWriter(name).Write(MakeView(eye));
+    EXPECT_NEAR(ReadBytes(name).size(), 30720, 1000);
+    EXPECT_LT(GetLargestDifference(Load(name), eye), 20);
+
+    for (const auto& size : {vigra::Size2D(1, 1), {31, 200}, {200, 2}})
+    {
+        CImageFileWriter(name).Write(MakeView(GreyImage(size)));
+        EXPECT_EQ(Load(name).size(), size);
+    }
+}
+
+TEST(Writing, PlainFormatsHaveTheirExactBytes)
+{
+    const CTemporaryFolder folder;
+    const auto image = MakeImage(3, 2, ToBytes("abcdef"));
+    CImageFileWriter(folder.Name("eye.pgm")).Write(MakeView(image));
+    EXPECT_EQ(ReadBytes(folder.Name("eye.pgm")), ToBytes("P5\n3\n2\n255\nabcdef"));
+
+    Bytes bmp{'B', 'M'};
+    for (const unsigned field : {1086, 0, 1078, 40, 3, 2, 0x080001, 0, 8, 1000, 1000, 256, 32})
+        for (int shift = 0; shift < 32; shift += 8)
+            bmp.push_back(static_cast<unsigned char>(field >> shift));
+    for (int i = 0; i < 1024; ++i)
+        bmp.push_back(static_cast<unsigned char>(i / 4));
+    bmp.insert(bmp.end(), {'d', 'e', 'f', '0', 'a', 'b', 'c', '0'});
+    CImageFileWriter(folder.Name("eye.bmp")).Write(MakeView(image));
+    EXPECT_EQ(ReadBytes(folder.Name("eye.bmp")), bmp);
+}
+
+TEST(Writing, FailuresAreNeverReportedAsSuccess)
+{
+    const CTemporaryFolder folder;
+    const auto tiny = MakeFlatImage(2, 2, 9); // fails only when the file is closed
+    const auto large = ToImage(Synthetic::MakeNoise(640, 480, 1));
+    for (const std::string name : {"eye.png", "eye.bmp", "eye.pgm", "eye.jp2"})
+    {
+        const CImageFileWriter full(folder.OnFullDisk("full-" + name));
+        EXPECT_ERROR(CFileIoError, "Error saving image to disk", full.Write(MakeView(tiny))) << name;
+        EXPECT_ERROR(CFileIoError, "Error saving image to disk", full.Write(MakeView(large))) << name;
+        EXPECT_THROW(CImageFileWriter(folder.Name("no/" + name)).Write(MakeView(tiny)), CFileIoError) << name;
+
+        EXPECT_ERROR(CFileIoError, "Invalid image size",
+                     CImageFileWriter(folder.Name(name)).Write({tiny.data(), 2, -2}));
+        EXPECT_FALSE(std::filesystem::exists(folder.Name(name)));
+    }
+    EXPECT_ERROR(CFileIoError, "Unable to deduce", CImageFileWriter(folder.Name("eye.jpg")).Write(MakeView(tiny)));
+    EXPECT_ERROR(CFileIoError, "Empty filename is not allowed", CImageFileWriter{""});
+}

@@ -1,0 +1,220 @@
+// The filters that work on the pixels around each pixel, against slow and obvious twins.
+
+#include "ImageFilter/BinMorphFilter.h"
+#include "ImageFilter/ClaheFilter.h"
+#include "ImageFilter/GradientFilter.h"
+#include "ImageFilter/ImageFilterError.h"
+#include "ImageFilter/LocalMaxFilter.h"
+#include "ImageFilter/MedianFilter.h"
+#include "ImageFilter/RegionSizeFilter.h"
+#include "ImageFilter/SpecRegionDilationFilter.h"
+#include "Support/TestImages.h"
+
+#include <vigra/flatmorphology.hxx>
+
+using namespace Velnor;
+using namespace Velnor::ImageFilter;
+using Synthetic::MakeNoise;
+using ::testing::Each;
+
+namespace
+{
+
+/// Wraps round at the sides, and mirrors at top and bottom.
+int PixelAt(const GreyImage& image, int x, int y)
+{
+    const int width = image.width();
+    const int last = image.height() - 1;
+    return image((x + width) % width, y > last ? 2 * last - y : std::abs(y));
+}
+
+BinaryImage ToBinary(const GreyImage& image)
+{
+    BinaryImage binary(image.size());
+    std::copy(image.begin(), image.end(), binary.begin());
+    return binary;
+}
+
+Bytes Morph(int operation, const GreyImage& source, const Bytes& mask, int maskWidth)
+{
+    const boost::shared_array<unsigned char> elements(new unsigned char[mask.size()]);
+    std::copy(mask.begin(), mask.end(), elements.get());
+    CBinMorphFilter filter;
+    filter.SetMask(elements, maskWidth, static_cast<int>(mask.size()) / maskWidth);
+    filter.SetOperation(operation);
+    auto destination = MakeFlatImage(source.width(), source.height(), 9);
+    filter.Apply(destination, source);
+    return PixelsOf(destination);
+}
+
+} // namespace
+
+TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
+{
+    const auto source = ToImage(MakeNoise(31, 14, 1));
+    for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {7, 7}, {13, 13}})
+    {
+        int previous = 0;
+        const auto expected = PaintImage(31, 14, [&](int x, int y) {
+            std::vector<int> window;
+            for (int i = 0; i < size.area(); ++i)
+                window.push_back(PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2));
+            std::sort(window.begin(), window.end());
+            return previous = std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
+        });
+        GreyImage filtered;
+        CMedianFilter(size.y, size.x).Apply(filtered, source);
+        EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << size;
+    }
+}
+
+TEST(Gradient, EqualsItsDefinition)
+{
+    const auto source = ToImage(MakeNoise(23, 9, 2));
+    const auto magnitude = [&](int x, int y) {
+        double gx = 0;
+        double gy = 0;
+        for (int i = -1; i <= 1; ++i)
+        {
+            const double weight = i == 0 ? 15.663950412483182 : 5.681786056422592;
+            gx += weight * (PixelAt(source, x + 1, y + i) - PixelAt(source, x - 1, y + i));
+            gy += weight * (PixelAt(source, x + i, y + 1) - PixelAt(source, x + i, y - 1));
+        }
+        return std::hypot(gx, gy);
+    };
+    double strongest = 0;
+    for (int i = 0; i < 23 * 9; ++i)
+        strongest = std::max(strongest, magnitude(i % 23, i / 23));
+
+    GreyImage gradient(source.size());
+    CGradientFilter::Apply(gradient, source);
+    EXPECT_EQ(PixelsOf(gradient),
+              PixelsOf(PaintImage(23, 9, [&](int x, int y) { return magnitude(x, y) * 255 / strongest + 0.5; })));
+}
+
+TEST(Gradient, DoesNotBlowUpTheRoundingNoiseOfAFlatImage)
+{
+    GreyImage gradient(4, 4);
+    for (int level = 0; level < 256; ++level)
+    {
+        CGradientFilter::Apply(gradient, MakeFlatImage(4, 4, level));
+        ASSERT_THAT(PixelsOf(gradient), Each(0)) << level;
+    }
+}
+
+TEST(Filters, RefuseAnImageTooSmallForTheirWindow)
+{
+    GreyImage result(20, 1);
+    EXPECT_ERROR(CImageFilterError, "too small", CGradientFilter::Apply(result, GreyImage(20, 1)));
+    EXPECT_ERROR(CImageFilterError, "Image size mismatch", CGradientFilter::Apply(result, GreyImage(20, 2)));
+    EXPECT_ERROR(CImageFilterError, "too small", CMedianFilter(7, 7).Apply(result, GreyImage(160, 3)));
+    EXPECT_ERROR(CImageFilterError, "too small", CMedianFilter(7, 7).Apply(result, GreyImage(2, 120)));
+}
+
+TEST(LocalMax, KeepsTheFirstMaximumAlongRowsOrColumns)
+{
+    const auto source = ToImage(MakeNoise(19, 11, 3, 1, 9)); // with many equal values
+    for (const int length : {1, 4, 30})
+    {
+        const auto isFirstMaximum = [&](vigra::Diff2D pixel, vigra::Diff2D step) {
+            for (int i = -length; i <= length; ++i)
+                if (const auto other = pixel + step * i; source.isInside(other))
+                    if (source[other] > source[pixel] || (i < 0 && source[other] == source[pixel]))
+                        return false;
+            return true;
+        };
+        const auto expected = PaintImage(19, 11, [&](int x, int y) {
+            return isFirstMaximum({x, y}, {1, 0}) || isFirstMaximum({x, y}, {0, 1}) ? source(x, y) : 0;
+        });
+        CLocalMaxFilter filter;
+        filter.SetLength(length);
+        GreyImage ridges;
+        filter.Apply(ridges, source);
+        EXPECT_EQ(PixelsOf(ridges), PixelsOf(expected)) << length;
+    }
+    EXPECT_ERROR(CImageFilterError, "Invalid length", CLocalMaxFilter().SetLength(0));
+}
+
+TEST(Morphology, FollowsTheMaskAndCountsTheOutsideAsUnset)
+{
+    const auto row = MakeImage(7, 1, {1, 0, 0, 7, 7, 7, 0});
+    const auto holed = MakeImage(7, 1, {1, 1, 1, 0, 1, 1, 1});
+    const Bytes ones{1, 1, 1};
+    EXPECT_EQ(Morph(kDilation, row, {1, 0, 255}, 3), (Bytes{0, 255, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(Morph(kErosion, row, ones, 3), (Bytes{0, 0, 0, 0, 255, 0, 0}));
+    EXPECT_EQ(Morph(kOpening, row, ones, 3), (Bytes{0, 0, 0, 255, 255, 255, 0}));
+    EXPECT_EQ(Morph(kClosing, holed, ones, 3), (Bytes{0, 255, 255, 255, 255, 255, 0}));
+    EXPECT_THAT(Morph(4, row, ones, 3), Each(9));
+
+    GreyImage image(3, 3);
+    EXPECT_ERROR(CImageFilterError, "must not be the same", CBinMorphFilter().Apply(image, image));
+    EXPECT_ERROR(CImageFilterError, "Mask is not set", CBinMorphFilter().Apply(image, row));
+    EXPECT_ERROR(CImageFilterError, "must not be even", Morph(kNoMorphOperation, row, {1, 1}, 2));
+    EXPECT_ERROR(CImageFilterError, "No morphing operation", Morph(kNoMorphOperation, row, ones, 3));
+}
+
+TEST(Morphology, DiscDilationEqualsThatOfVigra)
+{
+    const auto noise = ToImage(MakeNoise(50, 40, 4));
+    const auto source = ToBinary(PaintImage(50, 40, [&](int x, int y) { return noise(x, y) < 2; }));
+    for (const int radius : {1, 2, 6})
+    {
+        BinaryImage expected(source.size());
+        vigra::discDilation(vigra::srcImageRange(source), vigra::destImage(expected), radius);
+        BinaryImage dilated;
+        DilateWithDisc(dilated, source, radius);
+        EXPECT_EQ(PixelsOf(dilated), PixelsOf(expected)) << radius;
+    }
+}
+
+TEST(RegionSize, JoinsDiagonalsAndExcludesBothLimits)
+{
+    const auto source = ToBinary(MakeImage(8, 2, {1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
+    BinaryImage kept(source.size());
+    CRegionSizeFilter(1, 3).Apply(kept, source);
+    EXPECT_EQ(PixelsOf(kept), (Bytes{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST(SpecularRegions, AreTheSmallBrightOnesDilated)
+{
+    auto image = PaintImage(30, 10, [](int x, int) { return x >= 20 ? 251 : 175; });
+    image(5, 5) = 176;
+    const CSpecRegionDilationFilter filter(0.7, 50, 1);
+    EXPECT_EQ(filter.GetThreshold(image), 176);
+
+    BinaryImage mask(image.size());
+    filter.Apply(mask, image);
+    EXPECT_EQ(PixelsOf(mask),
+              PixelsOf(PaintImage(30, 10, [](int x, int y) { return std::abs(x - 5) < 2 && std::abs(y - 5) < 2; })));
+}
+
+TEST(Clahe, EqualisesButSparesMaskedLevelsAndAnOddLastRow)
+{
+    // Each region of 4 by 3 holds these levels alike, and nothing is clipped, so all share one plain equalisation.
+    const Bytes levels{0, 255, 100, 100, 100, 100, 100, 100, 110, 120, 120, 200};
+    const Bytes equalised{0, 255, 160, 160, 160, 160, 160, 160, 170, 190, 190, 200};
+    auto image = PaintImage(8, 6, [&](int x, int y) { return levels[y % 3 * 4 + x % 4]; });
+    CClaheFilter(2, 2, 200.0).Apply(image);
+    EXPECT_EQ(PixelsOf(image), PixelsOf(PaintImage(8, 6, [&](int x, int y) {
+                  return (y < 5 ? equalised : levels)[y % 3 * 4 + x % 4];
+              })));
+}
+
+TEST(Clahe, RefusesWhatItCannotDivideOrStretch)
+{
+    const struct
+    {
+        int across;
+        int down;
+        const char* error;
+    } cases[] = {
+        {17, 2, "exeeding maximum supported size"},
+        {2, 1, "minimum size is 2x2"},
+        {6, 2, "multiple of the block size"},
+        {2, 2, "something really wrong with the pixel values"},
+    };
+    auto image = MakeFlatImage(68, 4, 90);
+    for (const auto& test : cases)
+        EXPECT_ERROR(CImageFilterError, test.error, CClaheFilter(test.across, test.down, 2.0).Apply(image));
+    EXPECT_NO_THROW(CClaheFilter(2, 2, 1.0).Apply(image));
+}

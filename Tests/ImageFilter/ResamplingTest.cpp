@@ -1,0 +1,115 @@
+#include "ImageFilter/AnnulusUnwrapFilter.h"
+#include "ImageFilter/CircleUnwrapFilter.h"
+#include "ImageFilter/FixedAspectRatioDownsampleFilter.h"
+#include "ImageFilter/ImageExtensionFilter.h"
+#include "ImageFilter/ImageFilterError.h"
+#include "Support/TestImages.h"
+
+using namespace Velnor;
+using namespace Velnor::ImageFilter;
+using Utils::CContour;
+
+TEST(CircleUnwrap, GoesRightDownLeftUpFromDistanceOneAndClamps)
+{
+    auto source = PaintImage(5, 5, [](int x, int y) { return 10 * y + x; });
+    GreyImage polar(4, 3);
+    CCircleUnwrapFilter filter({2U, 1U});
+    VelnorImage destination{4, 3, polar.begin()};
+    filter.Apply(destination, {5, 5, source.begin()});
+    EXPECT_EQ(PixelsOf(polar), (Bytes{13, 22, 11, 2, 14, 32, 10, 2, 14, 42, 10, 2}));
+
+    filter.SetCentre({1e30, 4e9});
+    filter.Apply(polar, MakeView(source));
+    EXPECT_THAT(PixelsOf(polar), testing::Each(44));
+    EXPECT_ERROR(CImageFilterError, "Got invalid centre", filter.SetCentre({-0.5, 3}));
+    EXPECT_ERROR(CImageFilterError, "Got invalid centre", filter.SetCentre({3, std::nan("")}));
+}
+
+TEST(AnnulusUnwrap, InterpolatesAndExtrapolatesOnlyBeforeTheImage)
+{
+    const auto source = MakeImage(2, 1, {100, 200});
+    const auto sampleAt = [&](double x) {
+        const CContour<double> point({{x, 0.0}});
+        GreyImage sample;
+        CAnnulusUnwrapFilter(1, 2, 0, 0).Apply(sample, MakeView(source), point, point);
+        return sample(0, 0);
+    };
+    const std::pair<double, int> cases[] = {{0, 100}, {0.125, 113}, {-0.5, 50}, {-1.5, 0}, {7, 200}, {1e30, 200}};
+    for (const auto& [x, level] : cases)
+        EXPECT_EQ(sampleAt(x), level) << x;
+}
+
+TEST(AnnulusUnwrap, SkipsStepsAtBothEndsAndChecksItsArguments)
+{
+    const auto ramp = PaintImage(100, 1, [](int x, int) { return x; });
+    const CContour<double> inner({{10.0, 0.0}});
+    GreyImage rows;
+    const CAnnulusUnwrapFilter filter(1, 3, 2, 1);
+    filter.Apply(rows, MakeView(ramp), inner, CContour<double>({{60.0, 0.0}}));
+    EXPECT_EQ(PixelsOf(rows), (Bytes{30, 40, 50}));
+
+    EXPECT_ERROR(CImageFilterError, "Size mismatch", filter.Apply(rows, MakeView(ramp), inner, {}));
+    EXPECT_ERROR(CImageFilterError, "Invalid input image size", filter.Apply(rows, {}, inner, inner));
+    EXPECT_ERROR(CImageFilterError, "Invalid unwrapped image size", CAnnulusUnwrapFilter(0, 1, -1, 0));
+    EXPECT_ERROR(CImageFilterError, "Invalid skip size", CAnnulusUnwrapFilter(1, 1, -1, 0));
+}
+
+TEST(Extension, FillsThePadsInBothDirections)
+{
+    const std::pair<int, Bytes> cases[] = {{kMirrorExtension, {3, 2, 1, 2, 3, 4, 3, 2}},
+                                           {kMirrorRepeatExtension, {2, 1, 1, 2, 3, 4, 4, 3}},
+                                           {kZeroExtension, {0, 0, 1, 2, 3, 4, 0, 0}},
+                                           {kPeriodicExtension, {3, 4, 1, 2, 3, 4, 1, 2}}};
+    GreyImage extended;
+    for (const auto& [type, expected] : cases)
+    {
+        CImageExtensionFilter(type).Apply(extended, MakeImage(4, 1, {1, 2, 3, 4}), kExtendHorizontally, 2);
+        EXPECT_EQ(PixelsOf(extended), expected) << type;
+        if (type == kPeriodicExtension)
+            continue;
+        CImageExtensionFilter(type).Apply(extended, MakeImage(1, 4, {1, 2, 3, 4}), kExtendVertically, 2);
+        EXPECT_EQ(PixelsOf(extended), expected) << type;
+    }
+}
+
+TEST(Extension, RefusesWhatItCannotFill)
+{
+    const struct
+    {
+        int type;
+        int direction;
+        int pad;
+        const char* error;
+    } cases[] = {
+        {kZeroExtension, kExtendVertically, -1, "Pad size less than zero"},
+        {kPeriodicExtension, kExtendHorizontally, 5, "Source image too small (4, 3) for padding of 5"},
+        {kMirrorExtension, kExtendVertically, 3, "Source image too small (4, 3) for padding of 3"},
+        {kPeriodicExtension, kExtendVertically, 1, "This method is not implemented"},
+        {7, kExtendVertically, 1, "Unknown extension type: 7"},
+    };
+    GreyImage extended;
+    for (const auto& test : cases)
+        EXPECT_ERROR(CImageFilterError, test.error,
+                     CImageExtensionFilter(test.type).Apply(extended, GreyImage(4, 3), test.direction, test.pad));
+}
+
+TEST(Downsample, FitsTheTargetAndKeepsTheShape)
+{
+    const struct
+    {
+        vigra::Size2D from;
+        vigra::Size2D to;
+        double factor;
+    } cases[] = {{{640, 100}, {640, 100}, 1.0}, {{700, 480}, {640, 439}, 1.09375}, {{500, 960}, {250, 480}, 2.0}};
+    const CFixedAspectRatioDownsampleFilter filter(640, 480);
+    GreyImage shrunken;
+    double factor = 0;
+    for (const auto& test : cases)
+    {
+        filter.Apply(shrunken, factor, MakeView(GreyImage(test.from)));
+        EXPECT_EQ(shrunken.size(), test.to);
+        EXPECT_EQ(factor, test.factor);
+    }
+    EXPECT_ERROR(CImageFilterError, "to zero size", filter.Apply(shrunken, factor, MakeView(GreyImage(2000, 1))));
+    EXPECT_ERROR(CImageFilterError, "has zero size", filter.Apply(shrunken, factor, {}));
+}

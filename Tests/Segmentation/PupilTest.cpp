@@ -1,0 +1,215 @@
+#include "Segmentation/PolarImage.h"
+#include "Segmentation/Pupil/RegionEdgePupilFinders.h"
+#include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
+#include "Segmentation/SegmentationError.h"
+#include "Support/TestImages.h"
+
+using namespace Velnor;
+using namespace Velnor::Segmentation;
+using namespace Velnor::Utils;
+using ::testing::ElementsAre;
+
+namespace
+{
+
+template <typename Finder>
+Finder AtStage1(Finder finder)
+{
+    finder.SetParameters(GetStage1Parameters());
+    finder.SetMaxPupilRadius(102);
+    return finder;
+}
+
+template <typename Finder>
+CCircle<double> FindBest(const Finder& finder, const GreyImage& image)
+{
+    CEdgePupilFinder::Contours contours;
+    AtStage1(finder).Find(contours, MakeView(image));
+    return contours.empty() ? CCircle<double>() : CCircle<double>(contours[0]);
+}
+
+/// A quarter of a circle about (50, 50).
+SCircleCandidate MakeArc(int radius, int quarter)
+{
+    const auto whole = CCircle<int>(50, 50, radius).GetContour(64);
+    return {{50, 50, 1.0 * radius}, CContour<int>({whole.begin() + 16 * quarter, whole.begin() + 16 * (quarter + 1)})};
+}
+
+GreyImage MakeDarkDisc(double radius)
+{
+    return PaintImage(640, 480, [=](int x, int y) { return std::hypot(x - 300, y - 200) < radius ? 20 : 120; });
+}
+
+} // namespace
+
+TEST(PupilFinders, SearchTheirRegionAndAnswerInImageCoordinates)
+{
+    const auto eye = ToImage(Synthetic::Render({}));
+    const auto isPupil = IsCircle(320, 240, 40, 4);
+    EXPECT_THAT(FindBest(CEdgePupilFinder(), eye), isPupil);
+    EXPECT_THAT(FindBest(CCentredSubImageEdgePupilFinder(), eye), isPupil);
+    EXPECT_THAT(FindBest(CROIEdgePupilFinder({200, 150, 440, 350}), eye), isPupil);
+    EXPECT_EQ(FindBest(CROIEdgePupilFinder({0, 0, 240, 200}), eye).GetRadius(), 0);
+
+    const auto lowCrop = Image::CopyRegion(MakeView(eye), {170, 150, 470, 330});
+    EXPECT_THAT(FindBest(CCentredSubImageEdgePupilFinder(), lowCrop), IsCircle(150, 90, 40, 4));
+}
+
+TEST(PupilFinders, RefuseBadBoxesAndThinImages)
+{
+    EXPECT_ERROR(CSegmentationError, "Illegal ROI", CROIEdgePupilFinder({0, 0, 641, 100}));
+    EXPECT_ERROR(CSegmentationError, "Illegal ROI", CROIEdgePupilFinder({5, 0, 5, 100}));
+    EXPECT_ERROR(CSegmentationError, "Illegal ROI", FindBest(CROIEdgePupilFinder({0, 0, 99, 99}), GreyImage(50, 50)));
+    EXPECT_ERROR(CSegmentationError, "too thin", FindBest(CEdgePupilFinder(), GreyImage(2, 479)));
+    EXPECT_ERROR(CSegmentationError, "too small", FindBest(CCentredSubImageEdgePupilFinder(), GreyImage(3, 3)));
+}
+
+TEST(PupilFinder, GreyThresholdStaysBetweenItsLimits)
+{
+    const struct
+    {
+        unsigned char darkest;
+        unsigned char brightest;
+        double threshold;
+    } cases[] = {{0, 100, 35}, {20, 250, 51}, {60, 250, 84}};
+    for (const auto& test : cases)
+    {
+        const auto range = Image::GetGreyRange(MakeView(MakeImage(2, 1, {test.brightest, test.darkest})));
+        EXPECT_EQ(AtStage1(CEdgePupilFinder()).CalculateThreshold(range), test.threshold);
+    }
+}
+
+TEST(PupilFinder, EdgeThresholdsFollowTheMeanUpTo255)
+{
+    Bytes thresholds;
+    AtStage1(CEdgePupilFinder()).CalculateAdaptiveThresholds(thresholds, MakeImage(4, 1, {4, 30, 50, 246}));
+    EXPECT_THAT(thresholds, ElementsAre(154, 105, 100, 90, 86, 80, 70, 60, 51, 47, 40, 39, 37, 27, 20, 17, 15, 10));
+
+    thresholds.clear();
+    AtStage1(CEdgePupilFinder()).CalculateAdaptiveThresholds(thresholds, MakeImage(1, 1, {100}));
+    EXPECT_THAT(Cut(thresholds, 3), ElementsAre(255, 255, 250));
+}
+
+TEST(PupilFinder, JudgesADiscByCoverageAndGrey)
+{
+    const auto working = PaintImage(100, 40, [](int x, int) { return x < 50 ? 30 : 200; });
+    const struct
+    {
+        const char* what;
+        CCircle<int> disc;
+        int coverage;
+        double threshold;
+        bool passes;
+    } cases[] = {
+        {"class 1", {20, 20, 6}, 210, 30, true},
+        {"class 0 needs more", {20, 20, 5}, 210, 30, false},
+        {"class 2 includes its limit", {20, 20, 11}, 180, 30, true},
+        {"class 4 does not", {20, 20, 15}, 140, 30, false},
+        {"too bright", {20, 20, 15}, 360, 29, false},
+        {"some reflection", {45, 20, 15}, 360, 30, true},
+        {"mostly reflection", {52, 20, 15}, 360, 30, false},
+        {"outside the image", {-50, 20, 15}, 360, 30, false},
+    };
+    CDiscStatistics discs(working, 100);
+    for (const auto& test : cases)
+    {
+        SCandidateStatistics statistics;
+        statistics.angularCoverage = test.coverage;
+        EXPECT_EQ(AtStage1(CEdgePupilFinder()).CheckCandidateRegion(statistics, discs, test.disc, test.threshold),
+                  test.passes)
+            << test.what;
+    }
+}
+
+TEST(PupilFinder, MergesOnlyArcsOfOneCircle)
+{
+    CEdgePupilFinder::Candidates refined;
+    const auto finder = AtStage1(CEdgePupilFinder());
+    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(20, 2)});
+    ASSERT_EQ(refined.size(), 3U);
+    EXPECT_THAT(refined[2].circle, IsCircle(50, 50, 19.5, 0.5));
+    EXPECT_EQ(refined[2].contour.GetNumPoints(), 32);
+
+    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(11, 0)});
+    EXPECT_EQ(refined.size(), 2U) << "no circle fits both";
+    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(9, 2)});
+    EXPECT_EQ(refined.size(), 2U) << "their radii are too far apart";
+}
+
+TEST(PupilFinder, RanksTheBestFirstAndTheRestByScoreOverRadius)
+{
+    CEdgePupilFinder::Contours ranked;
+    CEdgePupilFinder::RankCandidates(ranked, {{0.10, MakeArc(10, 0)}, {0.20, MakeArc(40, 0)}, {0.15, MakeArc(5, 0)}});
+    ASSERT_EQ(ranked.size(), 3U);
+    EXPECT_THAT((std::array{ranked[0][0].x, ranked[1][0].x, ranked[2][0].x}), ElementsAre(60, 90, 55));
+}
+
+TEST(PupilRefinement, FollowsTheEdgeOrFallsBackOnTheCandidate)
+{
+    const struct
+    {
+        const char* what;
+        double discRadius;
+        int candidateRadius;
+        double radius;
+        int order;
+    } cases[] = {
+        {"an edge nearby", 45, 38, 43.5, 3},
+        {"no edge", 0, 38, 37.5, 2},
+        {"a candidate too small to refine", 30, 24, 23.5, 2},
+    };
+    for (const auto& test : cases)
+    {
+        const CCircle<int> circle(300, 200, test.candidateRadius);
+        SPoint2D<double> centre;
+        CFourierRep<double> boundary;
+        RefinePupilBoundary(centre, boundary, {CircleToDouble(circle), circle.GetContour(40)},
+                            MakeView(MakeDarkDisc(test.discRadius)));
+        EXPECT_THAT(CCircle<double>(centre, boundary.GetMeanRadius()), IsCircle(300, 200, test.radius, 1.5))
+            << test.what;
+        EXPECT_EQ(boundary.GetOrder(), test.order) << test.what;
+    }
+}
+
+TEST(PupilRefinement, ContourIsShiftedAndItsBandMayLeaveThePolarImage)
+{
+    const CUnwrapPupilBoundaryRefine refine;
+    CContour<double> contour;
+    CFourierRep<double> boundary;
+    const auto polar = UnwrapAbout(MakeView(MakeDarkDisc(18)), {300, 200}, 30);
+    refine.RefineToContour(contour, boundary, {300, 200, 20}, polar, 2, 1.0);
+    EXPECT_TRUE(contour.IsEmpty());
+
+    refine.RefineToContour(contour, boundary, {300, 200, 20}, polar, 2, 0.5);
+    ASSERT_EQ(contour.GetNumPoints(), 512);
+    EXPECT_EQ(contour[0].x, boundary.GetContour(512, {300, 200})[0].x - 1);
+    EXPECT_NEAR(boundary.GetMeanRadius(), 18, 3);
+
+    EXPECT_ERROR(CSegmentationError, "has to be of width 512",
+                 refine.RefineToContour(contour, boundary, {300, 200, 30}, GreyImage(511, 256), 2, 1.0));
+}
+
+TEST(PupilRefinement, ChoosesAmongPeaks)
+{
+    const struct
+    {
+        std::vector<SPeak> peaks;
+        int cleanColumns;
+        std::optional<int> row;
+    } cases[] = {
+        {{{5, 9}}, 32, {}},
+        {{{6, 9}}, 0, 6},
+        {{{12, 1}, {20, 9}}, 15, {}},
+        {{{12, 1}, {20, 9}}, 16, 20},
+        {{{10, 9}, {36, 1}}, 29, 36},
+        {{{5, 9}, {20, 1}, {30, 2}}, 29, 30},
+        {{{3, 1}, {20, 2}}, 30, 20},
+        {{{3, 2}, {20, 1}}, 30, 3},
+        {{{18, 1}, {30, 4.5}}, 32, 30},
+        {{{19, 1}, {30, 9}}, 32, 19},
+        {{{8, 2}, {14, 2}, {23, 5}}, 32, 23},
+        {{{8, 2}, {14, 2}, {19, 3}, {24, 7}}, 32, 24},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(CUnwrapPupilBoundaryRefine().ChooseEdgeRow(test.peaks, test.cleanColumns), test.row) << &test - cases;
+}
