@@ -7,7 +7,7 @@
 
 /* The README says how to choose these. */
 static const double kMaxScore = 0.15;
-static const double kMaxMaskedPercentage = 70.0;
+static const double kMaxMaskedPercentage = 50.0;
 
 static const char* Explain(int code)
 {
@@ -50,14 +50,13 @@ static int MakeTemplate(VEL_Template* made, unsigned char rotations, const char*
 static int Compare(const VEL_Template* enrol, const VEL_Template* match)
 {
     VEL_ComparisonResult result;
-    if (VEL_CompareTemplates(&result, enrol, match) != VEL_OK)
+    if (VEL_CompareTemplates(&result, enrol, match) != VEL_OK || result.maskedPercentage > kMaxMaskedPercentage)
     {
-        fprintf(stderr, "The two images show no part of the iris in common\n");
+        fprintf(stderr, "The two images show too little of the iris in common\n");
         return 0;
     }
-    const int isSame = result.score < kMaxScore && result.maskedPercentage < kMaxMaskedPercentage;
     printf("score %.3f, %.0f %% masked: %s\n", result.score, result.maskedPercentage,
-           isSame ? "same eye" : "different eyes");
+           result.score < kMaxScore ? "same eye" : "different eyes");
     return 1;
 }
 

@@ -14,11 +14,11 @@ namespace
 
 // The README says how to choose these.
 constexpr double kMaxScore = 0.15;
-constexpr double kMaxMaskedPercentage = 70.0;
+constexpr double kMaxMaskedPercentage = 50.0;
 
 bool IsSameEye(const VEL::SComparisonResult& result)
 {
-    return result.valid && result.score < kMaxScore && result.maskedPercentage < kMaxMaskedPercentage;
+    return result.valid && result.score < kMaxScore && result.maskedPercentage <= kMaxMaskedPercentage;
 }
 
 template <typename Template>
@@ -51,8 +51,8 @@ void CompareFiles(const char* first, const char* second)
     const auto enrol = MakeTemplateFromFile<VEL::CEnrolTemplate>(first);
     const auto match = MakeTemplateFromFile<VEL::CMatchTemplate>(second);
     VEL::SComparisonResult result;
-    if (!VEL::CompareTemplates(result, enrol, match))
-        throw std::runtime_error("The two images show no part of the iris in common");
+    if (!VEL::CompareTemplates(result, enrol, match) || result.maskedPercentage > kMaxMaskedPercentage)
+        throw std::runtime_error("The two images show too little of the iris in common");
     std::printf("score %.3f, %.0f %% masked: %s\n", result.score, result.maskedPercentage,
                 IsSameEye(result) ? "same eye" : "different eyes");
 }
