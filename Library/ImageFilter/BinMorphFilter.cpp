@@ -60,12 +60,12 @@ void CBinMorphFilter::Apply(GreyImage& destination, const GreyImage& source) con
 
 void CBinMorphFilter::Dilate(GreyImage& destination, const GreyImage& source) const
 {
-    CombineUnderMask(destination, source, kUnset, std::bit_or<unsigned char>());
+    CombineUnderMask(destination, source, kUnset, std::bit_or<>());
 }
 
 void CBinMorphFilter::Erode(GreyImage& destination, const GreyImage& source) const
 {
-    CombineUnderMask(destination, source, kSet, std::bit_and<unsigned char>());
+    CombineUnderMask(destination, source, kSet, std::bit_and<>());
 }
 
 /// Each element of the mask contributes a shifted copy of the source, a whole row at a time.

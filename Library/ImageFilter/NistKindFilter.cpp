@@ -156,7 +156,7 @@ void CNistKindFilter::FillMaskedRegions(GreyImage& out, const GreyImage& outside
 void CNistKindFilter::SmoothMaskBorders(GreyImage& out, const GreyImage& outside, const GreyImage& eyelid) const
 {
     GreyImage filled;
-    Image::CombinePixels(filled, outside, eyelid, std::bit_or<unsigned char>());
+    Image::CombinePixels(filled, outside, eyelid, std::bit_or<>());
 
     const int area = morphFilterSize_ * morphFilterSize_;
     const boost::shared_array<unsigned char> square(new unsigned char[area]);

@@ -14,7 +14,9 @@ template <typename T>
 double SortAndTakeMiddle(T* values, int count)
 {
     std::sort(values, values + count);
-    return (static_cast<double>(values[(count - 1) / 2]) + values[count / 2]) * 0.5;
+    const int lower = (count - 1) / 2;
+    const int upper = count / 2;
+    return (static_cast<double>(values[lower]) + values[upper]) * 0.5;
 }
 
 double GetMiddleOfThree(double a, double b, double c)

@@ -56,9 +56,9 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
     {
         int previous = 0;
         const auto expected = PaintImage(31, 14, [&](int x, int y) {
-            std::vector<int> window;
+            std::vector<int> window(size.area());
             for (int i = 0; i < size.area(); ++i)
-                window.push_back(PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2));
+                window[i] = PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2);
             std::sort(window.begin(), window.end());
             return previous = std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
         });

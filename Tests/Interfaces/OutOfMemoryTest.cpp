@@ -30,6 +30,14 @@ void ExpectFailureUntilMemorySuffices(const char* what, const std::function<int(
 
 } // namespace
 
+// A VIGRA image takes its pixels and then its row pointers, and loses the first if the second cannot be had.
+// That is beyond our reach, since VIGRA's algorithms make such images too. Every other leak still counts.
+extern "C" [[gnu::visibility("default")]] const char*
+__lsan_default_suppressions() // NOLINT(bugprone-reserved-identifier)
+{
+    return "leak:vigra::BasicImage*::resizeImpl\nleak:vigra::BasicImage*::resizeCopy\n";
+}
+
 [[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept
 {
     if (g_allocationsLeft == 0)
@@ -72,6 +80,7 @@ void* operator new[](std::size_t size)
     std::free(memory);
 }
 
+// NOLINTBEGIN(clang-analyzer-unix.Malloc): the analyser follows the new above, but not the delete
 TEST(OutOfMemory, RequestsFailWithACode)
 {
     auto eye = Synthetic::MakeEye(1, 1);
@@ -125,3 +134,4 @@ TEST(OutOfMemory, ASearchNeedsNone)
     g_allocationsLeft = kUnlimited;
     EXPECT_EQ(code, VEL_OK);
 }
+// NOLINTEND(clang-analyzer-unix.Malloc)
