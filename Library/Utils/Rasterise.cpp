@@ -1,7 +1,5 @@
 #include "Utils/Rasterise.h"
 
-#include <vector>
-
 namespace Velnor::Utils
 {
 namespace
@@ -45,16 +43,21 @@ void DrawFilledCircle(BinaryImage& image, const CCircle<int>& circle, bool value
     DrawDisc(image, circle, value);
 }
 
+std::vector<int> GetRowsOfParabola(const CParabola<double>& parabola, int width)
+{
+    std::vector<int> rows(width);
+    for (int x = 0; x < width; ++x)
+        rows[x] = RoundToInt(x * parabola.GetB() + Square<double>(x) * parabola.GetA() + parabola.GetC());
+    return rows;
+}
+
 void FillAboveParabola(GreyImage& image, const CParabola<double>& parabola, unsigned char value)
 {
     const int width = image.width();
-    std::vector<int> lastRows(width);
+    const auto lastRows = GetRowsOfParabola(parabola, width);
     int endRow = 0;
-    for (int x = 0; x < width; ++x)
-    {
-        lastRows[x] = RoundToInt(x * parabola.GetB() + Square<double>(x) * parabola.GetA() + parabola.GetC());
-        endRow = std::max(endRow, lastRows[x] + 1);
-    }
+    for (const int lastRow : lastRows)
+        endRow = std::max(endRow, lastRow + 1);
 
     for (int y = 0; y < std::min<int>(endRow, image.height()); ++y)
         std::transform(image[y], image[y] + width, lastRows.begin(), image[y],

@@ -4,6 +4,8 @@
 #include "Utils/ImageTypes.h"
 #include "Utils/Parabola.h"
 
+#include <vector>
+
 // Painting shapes into masks. Everything is clipped to the image, and nothing fails.
 namespace Velnor::Utils
 {
@@ -21,6 +23,9 @@ void DrawHorizontalSpan(vigra::BasicImage<Pixel>& image, int x0, int x1, int y, 
 /// The disc of the midpoint circle scheme; the first form truncates centre and radius.
 void DrawFilledCircle(GreyImage& image, const CCircle<double>& circle, unsigned char value);
 void DrawFilledCircle(BinaryImage& image, const CCircle<int>& circle, bool value);
+
+/// For each of the columns 0 ... width - 1, the row nearest the parabola, which may lie outside the image.
+std::vector<int> GetRowsOfParabola(const CParabola<double>& parabola, int width);
 
 /// Paints each column from row 0 down to the row nearest the parabola, that row included.
 void FillAboveParabola(GreyImage& image, const CParabola<double>& parabola, unsigned char value);

@@ -1,10 +1,9 @@
 #include "Segmentation/Normalisation/IrisAreaFilter.h"
 
-#include "Image/VigraImageFunctions/VigraImageFunctions.h"
 #include "Segmentation/SegmentationError.h"
 #include "Utils/Rasterise.h"
 
-#include <numeric>
+#include <limits>
 
 namespace Velnor::Segmentation
 {
@@ -14,48 +13,49 @@ using namespace Utils;
 namespace
 {
 
-int CountPixels(const GreyImage& mask)
+/// For each column, the last row hidden by the upper eyelid and the last row left visible by the lower one.
+struct SEyelidRows
 {
-    return std::accumulate(mask.begin(), mask.end(), 0);
-}
+    SEyelidRows(const SSegmentationInfo& info, int width)
+        : lastHidden(info.upperEyelidFound ? GetRowsOfParabola(info.upperEyelid, width) : std::vector<int>(width, -1)),
+          lastVisible(info.lowerEyelidFound ? GetRowsOfParabola(info.lowerEyelid, width)
+                                            : std::vector<int>(width, std::numeric_limits<int>::max()))
+    {}
 
-void EraseEyelids(GreyImage& mask, const SSegmentationInfo& info)
-{
-    if (info.upperEyelidFound)
-        FillAboveParabola(mask, info.upperEyelid, 0);
-    if (info.lowerEyelidFound)
-    {
-        GreyImage aboveLower(mask.size());
-        FillAboveParabola(aboveLower, info.lowerEyelid, 1);
-        Image::CombineMasksAnd(mask, mask, aboveLower);
-    }
-}
+    bool AreVisible(int x, int y) const { return y > lastHidden[x] && y <= lastVisible[x]; }
+
+    std::vector<int> lastHidden;
+    std::vector<int> lastVisible;
+};
 
 } // namespace
 
 int CIrisAreaFilter::Apply(const GreyView& eye, const SSegmentationInfo& info)
 {
-    GreyImage mask;
-    return MakeMask(mask, eye, info);
+    return MakeMask(eye, info);
 }
 
-int CIrisAreaFilter::MakeMask(GreyImage& mask, const GreyView& eye, const SSegmentationInfo& info)
+int CIrisAreaFilter::MakeMask(const GreyView& eye, const SSegmentationInfo& info)
 {
     if (!info.pupilFound)
         VELNOR_THROW(CSegmentationError, "Cannot compute iris area without pupil information");
     if (!info.irisFound)
         VELNOR_THROW(CSegmentationError, "Cannot compute iris area without iris information");
 
-    mask.resize(eye.width(), eye.height(), 0);
-    DrawFilledCircle(mask, {info.irisCentre, info.irisBoundary.GetMeanRadius()}, 1);
-    DrawFilledCircle(mask, {info.pupilCentre, info.pupilBoundary.GetMeanRadius()}, 0);
-    annulusPixelCount_ = CountPixels(mask);
+    // Only the iris disc's box is held, not the whole image.
+    CDiscMask ring(TruncateCircle(CCircle<double>(info.irisCentre, info.irisBoundary.GetMeanRadius())), eye.size());
+    ring.Erase(TruncateCircle(CCircle<double>(info.pupilCentre, info.pupilBoundary.GetMeanRadius())));
 
-    EraseEyelids(mask, info);
-    GreyImage inRange;
-    Image::ThresholdBetween(inRange, eye, RoundToGrey(minimumGrey_), RoundToGrey(maximumGrey_));
-    Image::CombineMasksAnd(mask, mask, inRange);
-    return CountPixels(mask);
+    const SEyelidRows eyelids(info, eye.width());
+    int numRingPixels = 0;
+    int numVisiblePixels = 0;
+    ring.ForEachPixel([&](int x, int y) {
+        const int grey = eye(x, y);
+        ++numRingPixels;
+        numVisiblePixels += static_cast<int>(eyelids.AreVisible(x, y) && grey >= minimumGrey_ && grey <= maximumGrey_);
+    });
+    annulusPixelCount_ = numRingPixels;
+    return numVisiblePixels;
 }
 
 } // namespace Velnor::Segmentation

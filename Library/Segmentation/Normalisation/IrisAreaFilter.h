@@ -22,7 +22,8 @@ public:
     int GetAnnulusPixelCount() const { return annulusPixelCount_; }
 
 private:
-    int MakeMask(GreyImage& mask, const GreyView& eye, const SSegmentationInfo& info);
+    /// Counts the ring as far as it lies inside the image, and its visible pixels, which it returns.
+    int MakeMask(const GreyView& eye, const SSegmentationInfo& info);
 
     int minimumGrey_;
     int maximumGrey_;
