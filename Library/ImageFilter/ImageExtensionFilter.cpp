@@ -9,7 +9,7 @@ namespace Velnor::ImageFilter
 
 void CImageExtensionFilter::Apply(GreyImage& destination, const GreyImage& source, int direction, int pad) const
 {
-    CheckExtension(source, direction, pad);
+    CheckExtension(MakeView(source), direction, pad);
     const int width = source.width();
     const int padX = direction == kExtendHorizontally ? pad : 0;
     const int padY = direction == kExtendVertically ? pad : 0;
@@ -35,7 +35,7 @@ void CImageExtensionFilter::Apply(GreyImage& destination, const GreyImage& sourc
     }
 }
 
-void CImageExtensionFilter::CheckExtension(const GreyImage& source, int direction, int pad) const
+void CImageExtensionFilter::CheckExtension(const GreyView& source, int direction, int pad) const
 {
     if (pad < 0)
         VELNOR_THROW(CImageFilterError, "Pad size less than zero");
@@ -68,10 +68,16 @@ int CImageExtensionFilter::GetSourceIndex(int position, int size) const
 
 GreyImage PadForWindow(const GreyView& image, int halfWidth, int halfHeight)
 {
+    const CImageExtensionFilter wrap(kPeriodicExtension);
+    const CImageExtensionFilter mirror(kMirrorExtension);
+    // Both on the image itself, so that a refusal names its size and not that of the widened copy.
+    wrap.CheckExtension(image, kExtendHorizontally, halfWidth);
+    mirror.CheckExtension(image, kExtendVertically, halfHeight);
+
     GreyImage padded(image.width(), image.height(), image.data());
     GreyImage widened;
-    CImageExtensionFilter(kPeriodicExtension).Apply(widened, padded, kExtendHorizontally, halfWidth);
-    CImageExtensionFilter(kMirrorExtension).Apply(padded, widened, kExtendVertically, halfHeight);
+    wrap.Apply(widened, padded, kExtendHorizontally, halfWidth);
+    mirror.Apply(padded, widened, kExtendVertically, halfHeight);
     return padded;
 }
 

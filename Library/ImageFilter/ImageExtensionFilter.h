@@ -31,8 +31,10 @@ public:
     ///         type, and a vertical periodic extension
     void Apply(GreyImage& destination, const GreyImage& source, int direction, int pad) const;
 
+    /// Throws what Apply would throw for this source, and writes nothing.
+    void CheckExtension(const GreyView& source, int direction, int pad) const;
+
 private:
-    void CheckExtension(const GreyImage& source, int direction, int pad) const;
     int GetSourceIndex(int position, int size) const;
 
     int type_;

@@ -105,10 +105,14 @@ TEST(Gradient, DoesNotBlowUpTheRoundingNoiseOfAFlatImage)
 TEST(Filters, RefuseAnImageTooSmallForTheirWindow)
 {
     GreyImage result(20, 1);
-    EXPECT_ERROR(CImageFilterError, "too small", CGradientFilter::Apply(result, GreyImage(20, 1)));
+    // The size is the image's own, and not that of the copy that is widened first.
+    EXPECT_ERROR(CImageFilterError, "too small (20, 1) for padding of 1",
+                 CGradientFilter::Apply(result, GreyImage(20, 1)));
     EXPECT_ERROR(CImageFilterError, "Image size mismatch", CGradientFilter::Apply(result, GreyImage(20, 2)));
-    EXPECT_ERROR(CImageFilterError, "too small", CMedianFilter(7, 7).Apply(result, GreyImage(160, 3)));
-    EXPECT_ERROR(CImageFilterError, "too small", CMedianFilter(7, 7).Apply(result, GreyImage(2, 120)));
+    EXPECT_ERROR(CImageFilterError, "too small (160, 3) for padding of 3",
+                 CMedianFilter(7, 7).Apply(result, GreyImage(160, 3)));
+    EXPECT_ERROR(CImageFilterError, "too small (2, 120) for padding of 3",
+                 CMedianFilter(7, 7).Apply(result, GreyImage(2, 120)));
 }
 
 TEST(LocalMax, KeepsTheFirstMaximumAlongRowsOrColumns)
