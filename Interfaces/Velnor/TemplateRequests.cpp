@@ -63,7 +63,9 @@ bool GenerateMatchTemplate(CMatchTemplate& target, const GreyImage& normalised)
     });
 }
 
-/// The start of every request; `result` is null in the forms that have none. These refuse other sizes, and otherwise.
+/// The start of every request: checks the image, then gets its normalised image, or false if no eye is found. The forms
+/// with a result refuse any image 512 wide or 72 high and return false; those without one, whose `result` is null,
+/// throw std::invalid_argument for exactly 512 by 72. Both throw it for an image without pixels.
 bool CheckAndNormalise(GreyImage& normalised, SSegmentationResult* result, const CImageRef& image)
 {
     image.RequirePixels("Cannot generate template since input image has no valid data.");

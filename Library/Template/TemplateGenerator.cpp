@@ -13,6 +13,18 @@ namespace
 /// A single unusable pixel masks its patch.
 constexpr int kZeroPixelLimit = 1;
 
+/// Whether a 1 stands in the mask plane of any rotation.
+bool HasUsableCell(const CPackedTemplate& packed)
+{
+    for (int rotation = 0; rotation < packed.GetNumRotations(); ++rotation)
+    {
+        const unsigned char* const mask = packed.GetRotationData(rotation) + kMaskPlane * kBytesPerPlane;
+        if (std::any_of(mask, mask + kBytesPerPlane, [](unsigned char cells) { return cells != 0; }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CPackedTemplate GenerateTemplate(const GreyImage& normalised, const std::vector<int>& offsets)
@@ -33,6 +45,9 @@ CPackedTemplate GenerateTemplate(const GreyImage& normalised, const std::vector<
         ComputeBinarisedFeatures(bits, mask, patches, offset, kZeroPixelLimit);
         packer.AddRotation(bits, mask);
     }
+    // Such a template would not even compare with itself.
+    if (!HasUsableCell(packer.GetPackedTemplate()))
+        VELNOR_THROW(CTemplateError, "Normalised image leaves no usable cell");
     return packer.GetPackedTemplate();
 }
 

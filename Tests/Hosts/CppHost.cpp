@@ -13,8 +13,8 @@
 
 #include "Reference.h"
 
+// No <stdexcept>: the exceptions that Velnor.hpp documents must be caught with what it includes.
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 namespace

@@ -93,6 +93,7 @@ TEST(CInterface, ImageFilesGiveTheirCodes)
         {Fixture("colour.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
         {Fixture("make"), 33, 17, VEL_ERROR_IMAGE, VEL_ERROR_IMAGE},
         {folder.Write("cut.bmp", Cut(ReadBytes(Fixture("ramp.bmp")), 1200)), 33, 17, VEL_OK, VEL_ERROR_READ},
+        {folder.MakeFolder("eyes.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
         {save("wide.pgm", 512, 9), 512, 9, VEL_OK, VEL_ERROR_IMAGE},
         {save("normalised.pgm", 512, 72), 512, 72, VEL_ERROR_IMAGE, VEL_ERROR_IMAGE},
     };
@@ -134,7 +135,20 @@ TEST(CInterface, TemplateFilesAreReadStrictlyAndWhole)
     const auto bytes = MakeRandomTemplate(0x92, 13, 1);
     auto otherCamera = bytes;
     otherCamera[2] = 1;
+    auto noEyeType = bytes;
+    noEyeType[0] |= 0x0C;
+    // Both ways of saving write such headers as they are.
+    const auto saved = [&](const char* name, Bytes content, bool asObject) {
+        auto file = folder.Name(name);
+        const VEL_Template record{content.data()};
+        EXPECT_TRUE(asObject ? VEL::SaveTemplate(VEL::CMatchTemplate(content.data()), file.c_str())
+                             : VEL_SaveTemplate(&record, file.c_str()) == VEL_OK)
+            << name;
+        EXPECT_EQ(ReadBytes(file), content) << name;
+        return file;
+    };
     for (const auto& name : {folder.Write("cut", Cut(bytes, 1000)), folder.Write("camera", otherCamera),
+                             saved("saved camera", otherCamera, false), saved("saved eye bits", noEyeType, true),
                              folder.Write("empty", Bytes(4)), folder.Name("missing")})
     {
         EXPECT_EQ(VEL_LoadTemplate(&buffer.record, name.c_str()), VEL_ERROR_READ) << name;
@@ -203,6 +217,11 @@ TEST(CInterface, FailedRequestsGiveTheirCodesAndLeaveTheBuffer)
         EXPECT_EQ(VEL_CreateIrisImage(&image, &found, 0, &image), test.irisCode) << &test - cases;
         EXPECT_EQ(buffer.bytes, before);
     }
+
+    auto glared = MakeGlaredEye();
+    const auto glaredImage = ToRecord(glared);
+    EXPECT_EQ(VEL_GetTemplate(&buffer.record, &glaredImage), VEL_ERROR_FAILED) << "an eye without a usable cell";
+    EXPECT_EQ(buffer.bytes, before);
 
     auto eye = MakeEye(1, 1);
     const auto image = ToRecord(eye);

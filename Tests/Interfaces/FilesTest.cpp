@@ -27,8 +27,10 @@ TEST(ImageFiles, AFailedLoadLeavesTheImageEmpty)
     ASSERT_TRUE(SaveImage(ToObject(MakeNoise(512, 72, 1)), normalised.c_str()));
     const auto cut = folder.Write("cut.png", Cut(ReadBytes(Fixture("ramp.png")), 60));
     const auto colour = Fixture("colour.jpg");
+    const auto folderOfEyes = folder.MakeFolder("eyes.png");
 
-    for (const char* name : {normalised.c_str(), cut.c_str(), colour.c_str(), static_cast<const char*>(nullptr)})
+    for (const char* name :
+         {normalised.c_str(), cut.c_str(), colour.c_str(), folderOfEyes.c_str(), static_cast<const char*>(nullptr)})
     {
         auto image = ToObject(MakeNoise(9, 9, 1));
         EXPECT_FALSE(LoadImage(image, name));
@@ -58,6 +60,13 @@ TEST(TemplateFiles, CarryTheKindAndAFailureChangesNothing)
     CMatchTemplate match;
     ASSERT_TRUE(LoadTemplate(match, name.c_str()));
     EXPECT_EQ(std::pair(match.GetEyeType(), match.GetRotations()), std::pair(kEyeType2, kRotations5));
+
+    auto lenient = MakeRandomTemplate(0x9C, 5, 3); // the eye bits 0x0C
+    lenient[2] = 5;                                // a camera
+    ASSERT_TRUE(SaveTemplate(CMatchTemplate(lenient.data()), folder.Name("lenient").c_str()));
+    CMatchTemplate loaded;
+    ASSERT_TRUE(LoadTemplate(loaded, folder.Name("lenient").c_str()));
+    EXPECT_EQ(std::pair(BytesOf(loaded), loaded.GetEyeType()), std::pair(lenient, kEyeType0));
 
     EXPECT_FALSE(LoadTemplate(match, folder.Write("cut", Cut(MakeRandomTemplate(0x92, 13, 2), 1000)).c_str()));
     EXPECT_FALSE(LoadTemplate(match, folder.Write("empty", Bytes(4)).c_str()));

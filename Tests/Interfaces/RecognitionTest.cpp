@@ -171,6 +171,22 @@ TEST(Recognition, ImagesWithoutAnEyeFailAndLeaveTheTemplate)
     }
 }
 
+TEST(Recognition, AnEyeWithoutAUsableCellFailsAndLeavesTheTemplate)
+{
+    const auto image = ToObject(MakeGlaredEye());
+    const auto before = MakeRandomTemplate(0x92, 13, 1);
+    CMatchTemplate match(before.data());
+    SSegmentationResult result;
+    EXPECT_FALSE(GetTemplate(match, result, image));
+    EXPECT_TRUE(result.pupilFound && result.irisFound);
+    EXPECT_FALSE(GetTemplate(match, image)); // from the segmentation that the image remembers
+    EXPECT_EQ(BytesOf(match), before);
+
+    CEnrolTemplate enrol;
+    EXPECT_FALSE(GetTemplate(enrol, image));
+    EXPECT_FALSE(enrol.IsValid());
+}
+
 TEST(Recognition, WrongArgumentsRaise)
 {
     const Bytes pixels(512 * 72);

@@ -38,6 +38,12 @@ public:
         return Name(name);
     }
 
+    std::string MakeFolder(const std::string& name) const
+    {
+        std::filesystem::create_directory(Name(name));
+        return Name(name);
+    }
+
     /// A name that opens, but takes no bytes.
     std::string OnFullDisk(const std::string& name) const
     {

@@ -102,3 +102,16 @@ TEST(Generator, RefusesInThisOrder)
     EXPECT_ERROR(CTemplateError, "Normalised image is not valid", GenerateTemplate(GreyImage(511, 72), {0}));
     EXPECT_ERROR(CTemplateError, "different size than expected", GenerateTemplate(MakeFlatImage(511, 72, 1), {0}));
 }
+
+TEST(Generator, RefusesAnImageWithoutAUsableCellInAnyRotation)
+{
+    // Every window of 12 columns meets a 0, so no patch is usable.
+    const auto striped = PaintImage(512, 72, [](int x, int) { return x % 6 == 0 ? 0 : 77; });
+    EXPECT_ERROR(CTemplateError, "leaves no usable cell", GenerateTemplate(striped, GetRotationOffsets(25)));
+
+    // Only these 25 columns are usable, just the width of a cell's two patches over the slant of a strip. The cells
+    // start at even columns in the rotations of even offset, so only those of odd offset have a usable cell.
+    const auto window = PaintImage(512, 72, [](int x, int) { return x >= 129 && x < 154 ? 77 : 0; });
+    EXPECT_ERROR(CTemplateError, "leaves no usable cell", GenerateUnshiftedTemplate(window));
+    EXPECT_NO_THROW(GenerateTemplate(window, GetRotationOffsets(25)));
+}

@@ -94,7 +94,9 @@ VEL_API void VEL_CALL VEL_InitImage(VEL_Image* image, int captureDevice, int ima
  *  @retval VEL_ERROR_NULL_POINTER  an argument is null
  *  @retval VEL_ERROR_IMAGE         another extension, a file that does not open, or an image of 512 by 72
  *  @retval VEL_ERROR_FAILED        a JPEG, JPEG 2000 or PNM file with colour
- *  @retval VEL_ERROR_READ          a damaged file, deeper samples, too many pixels, or a PNG or BMP file with colour
+ *  @retval VEL_ERROR_READ          a damaged file, deeper samples, too many pixels, or a PNG or BMP file with colour.
+ *                                  A folder named like an image counts as a damaged file where the system opens a
+ *                                  folder as a file, as POSIX systems do; elsewhere it does not open.
  */
 VEL_API int VEL_CALL VEL_ReadImageHeader(VEL_Image* image, const char* fileName);
 
@@ -105,7 +107,8 @@ VEL_API int VEL_CALL VEL_ReadImageHeader(VEL_Image* image, const char* fileName)
  *  @retval VEL_ERROR_IMAGE         the record's size is not acceptable; an unknown extension or a file that does not
  *                                  open; a JPEG, JPEG 2000 or PNM file with colour; an image 512 wide or 72 high
  *  @retval VEL_ERROR_FAILED        the file's size is not the record's
- *  @retval VEL_ERROR_READ          as for VEL_ReadImageHeader; part of the buffer may have been written
+ *  @retval VEL_ERROR_READ          as for VEL_ReadImageHeader, a folder named like an image included; part of the
+ *                                  buffer may have been written
  */
 VEL_API int VEL_CALL VEL_LoadImage(VEL_Image* image, const char* fileName);
 
@@ -158,11 +161,16 @@ VEL_API int VEL_CALL VEL_ReadTemplateSize(const char* fileName);
  *  If the file can change between the two calls, give a buffer of the largest size, 14379 bytes.
  *  @retval VEL_OK                  the buffer is filled
  *  @retval VEL_ERROR_NULL_POINTER  an argument or the buffer is null
- *  @retval VEL_ERROR_READ          the file does not open, or holds no whole template
+ *  @retval VEL_ERROR_READ          the file does not open, or holds no whole template; also when its header has a
+ *                                  camera byte other than 0 or the eye bits 0x0C, which VEL_SaveTemplate writes
  */
 VEL_API int VEL_CALL VEL_LoadTemplate(VEL_Template* target, const char* fileName);
 
 /** Writes a template's bytes to a file, unencrypted and in place. Of a buffer that begins with 0 it writes four bytes.
+ *
+ *  The header is checked only as far as the object interface reads it: a camera byte other than 0 (byte 2), and the
+ *  eye bits 0x0C of byte 0 (taken for eye type 0), are written as they are, and VEL_ReadTemplateSize and
+ *  VEL_LoadTemplate then refuse the file.
  *  @retval VEL_OK                  the file is complete
  *  @retval VEL_ERROR_NULL_POINTER  an argument or the buffer is null
  *  @retval VEL_ERROR_FAILED        the header is no template's, or the file does not open; nothing was written
@@ -177,7 +185,8 @@ VEL_API int VEL_CALL VEL_SaveTemplate(const VEL_Template* source, const char* fi
  *  @retval VEL_ERROR_IMAGE         the size is not acceptable, or is 512 by 72 (that of an unwrapped iris); for a whole
  *                                  eye, an unknown device, or the KV3T camera with a size other than 640 by 480
  *  @retval VEL_ERROR_SEGMENTATION  no pupil and iris were found, or memory ran out during the search
- *  @retval VEL_ERROR_FAILED        the buffer has no valid header, none of the iris is usable, or no memory
+ *  @retval VEL_ERROR_FAILED        the buffer has no valid header; no rotation would have a usable cell, as when
+ *                                  eyelids or highlights leave only a thin ring of the iris; or no memory
  */
 VEL_API int VEL_CALL VEL_GetTemplate(VEL_Template* target, const VEL_Image* image);
 

@@ -18,6 +18,7 @@
 #include <Velnor/Records.hpp>
 
 #include <memory>
+#include <stdexcept>
 
 namespace VELImpl
 {
@@ -251,8 +252,9 @@ private:
  *  ISO::CreateIrisImage differs somewhat from that of the same pixels loaded from a file.
  *
  *  @param[out] result  what was found; the defaults if nothing was
- *  @return false, with the template unchanged, if no pupil and iris were found or none of the iris is usable. The forms
- *          with a result also return false, and leave that untouched, for an image that is 512 wide or 72 high.
+ *  @return false, with the template unchanged, if no pupil and iris were found, or if no rotation would have a usable
+ *          cell, as when eyelids or highlights leave only a thin ring of the iris. The forms with a result also return
+ *          false, and leave that untouched, for an image that is 512 wide or 72 high.
  *  @throws std::invalid_argument if the image has no pixels; if it is an eye image from kKV3TCamera and not 640 by 480;
  *          in the forms without a result, if it is 512 by 72, the size of an unwrapped iris
  *  @throws std::exception if a remembered segmentation no longer fits the pixels at all, as when they were blanked
@@ -286,7 +288,9 @@ VEL_API bool CompareTemplates(CComparisonResultContainer& results, const CEnrolT
 
 /** Reads an 8-bit grey image of at most 2^26 pixels from a file named .png, .bmp, .jpg, .jpeg, .jp2, .pgm or .pmn.
  *  The image is reset first, type and device included, and stays empty after any failure.
- *  @return false for a null name, a damaged file, one with colour or deeper samples, one of 512 by 72, or no memory
+ *  @return false for a null name, a damaged file, one with colour or deeper samples, one of 512 by 72, or no memory.
+ *          A folder named like an image counts as a damaged file where the system opens a folder as a file, as POSIX
+ *          systems do; elsewhere it does not open.
  *  @throws std::invalid_argument if the extension is none of those, or the file does not open
  */
 VEL_API bool LoadImage(CImage& image, const char* fileName);
@@ -318,6 +322,8 @@ VEL_API bool SaveImage(const CImageView& image, const char* fileName);
 
 /** @name Loading templates
  *  Each takes the bytes, the eye type and the rotation count from a file. After a failure the object is unchanged.
+ *  The header is read as leniently as by the constructors from bytes: a camera byte other than 0, and the eye bits
+ *  0x0C (taken for eye type 0), pass here but not in VEL_LoadTemplate.
  *  @return false for a null name, or a file that does not open or holds no whole template
  *  @throws std::invalid_argument if the file for an enrol template holds more than one rotation
  *  @{
@@ -327,7 +333,8 @@ VEL_API bool LoadTemplate(CMatchTemplate& target, const char* fileName);
 /** @} */
 
 /** @name Saving templates
- *  Each writes the bytes of GetData, unencrypted and in place.
+ *  Each writes the bytes of GetData, unencrypted and in place. A header that came from bytes or a file is written as
+ *  it is, so one with a camera byte other than 0 or the eye bits 0x0C gives a file that VEL_LoadTemplate refuses.
  *  @return false for a null name, or a file that was not written completely
  *  @throws std::invalid_argument if the template is not valid
  *  @{
