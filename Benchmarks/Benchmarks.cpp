@@ -1,5 +1,6 @@
 // What a host can measure, through the C interface of the shared library. Times are never asserted.
 
+#include "Benchmarks.h"
 #include "Support/SyntheticEye.h"
 
 #include <Velnor/Velnor.h>
@@ -16,18 +17,43 @@
 namespace
 {
 
+double ReadMemoryStatusInMegabytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;)
+        if (double kilobytes = 0.0; word == field && status >> kilobytes)
+            return kilobytes / 1024.0;
+    throw std::runtime_error("The system does not report " + field);
+}
+
+} // namespace
+
+void Expect(int code, int expected)
+{
+    if (code != expected)
+        throw std::runtime_error("The library returned " + std::to_string(code));
+}
+
+double StartMeasuringMemory()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5"; // forgets the earlier peak
+    return ReadMemoryStatusInMegabytes("VmRSS:");
+}
+
+double GetPeakMemory()
+{
+    return ReadMemoryStatusInMegabytes("VmHWM:");
+}
+
+namespace
+{
+
 using Bytes = std::vector<unsigned char>;
 using Synthetic::SPicture;
 
 constexpr int kGallerySize = 1000000;
 constexpr int kNumEnrolledEyes = 64;
-
-/// A benchmark that measures something other than it claims must not pass.
-void Expect(int code, int expected = VEL_OK)
-{
-    if (code != expected)
-        throw std::runtime_error("The library returned " + std::to_string(code));
-}
 
 VEL_Image ToRecord(SPicture& picture, int device = 0)
 {
@@ -88,15 +114,6 @@ SSearch& GetSearch()
     return search;
 }
 
-double ReadMemoryStatusInMegabytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string word; status >> word;)
-        if (double kilobytes = 0.0; word == field && status >> kilobytes)
-            return kilobytes / 1024.0;
-    throw std::runtime_error("The system does not report " + field);
-}
-
 void Template(benchmark::State& state, SPicture picture, int device, int expected)
 {
     for ([[maybe_unused]] auto run : state)
@@ -108,11 +125,9 @@ void PeakMemory(benchmark::State& state, SPicture picture, int device, int expec
 {
     for ([[maybe_unused]] auto run : state)
     {
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5"; // forgets the earlier peak
-        const double before = ReadMemoryStatusInMegabytes("VmRSS:");
+        const double before = StartMeasuringMemory();
         MakeTemplate(picture, 13, device, expected);
-        state.counters["MB"] = ReadMemoryStatusInMegabytes("VmHWM:") - before;
+        state.counters["MB"] = GetPeakMemory() - before;
     }
 }
 
@@ -186,6 +201,7 @@ void Register()
     for (auto* search : {RegisterBenchmark("SearchByLibrary", SearchByLibrary),
                          RegisterBenchmark("SearchByHostThreads", SearchByHostThreads)})
         search->ArgName("threads")->RangeMultiplier(2)->Range(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond);
+    RegisterFileBenchmarks();
 }
 
 } // namespace

@@ -114,19 +114,20 @@ void CBmpFileReader::SetLayout(std::int64_t width, std::int64_t height, unsigned
     height_ = static_cast<int>(height);
 }
 
-/// Nothing is allocated from the header's count: only entries that a pixel can name are kept, and a count that the
-/// file cannot hold ends with the file.
+/// Nothing is allocated from the header's count. Only the entries that a pixel can name are read and kept; the rest
+/// are passed over with one seek, so that a count that the file cannot hold costs nothing.
 void CBmpFileReader::ReadColourTable()
 {
-    for (std::uint32_t index = 0; index < coloursUsed_; ++index)
+    const auto numNamed = std::min<std::uint32_t>(coloursUsed_, kNumIndices);
+    for (std::uint32_t index = 0; index < numNamed; ++index)
     {
         char entry[4] = {};
         stream_.read(entry, GetColourTableEntrySize());
         if (entry[0] != entry[1] || entry[0] != entry[2])
             VELNOR_THROW(CFileIoError, "Non-grayscale image reading not supported");
-        if (index < kNumIndices)
-            greyOfIndex_.push_back(static_cast<unsigned char>(entry[0]));
+        greyOfIndex_.push_back(static_cast<unsigned char>(entry[0]));
     }
+    stream_.seekg(std::streamoff{coloursUsed_ - numNamed} * GetColourTableEntrySize(), std::ios::cur);
     if (coloursUsed_ == 0)
     {
         greyOfIndex_.resize(kNumIndices);

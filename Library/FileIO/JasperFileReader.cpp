@@ -15,21 +15,32 @@ namespace Velnor::FileIO
 namespace
 {
 
-constexpr SFormat kFormats[] = {
-    {IsPnm, DecodePnm}, {IsJpeg2000, DecodeJpeg2000}, {IsJpeg, DecodeJpeg}, {IsPgx, DecodePgx}};
-
 constexpr std::size_t kBlockSize = 1 << 16;
 
-/// Enough for the largest image as a colour text file, the most wasteful of the formats.
-constexpr std::size_t kMaxFileSize = 13 * kMaxFilePixels;
+/// Enough for the largest image as a colour text file, the most wasteful of the formats read from memory.
+constexpr std::int64_t kMaxFileSize = 13 * kMaxFilePixels;
 
-/// False at the end of the file.
-bool AppendBlock(Bytes& bytes, std::FILE* file)
+/// For the codecs that decode from memory.
+template <std::optional<SDecodedImage> (*Decode)(const Bytes&)>
+std::optional<SDecodedImage> DecodeInMemory(const SInputFile& input)
 {
-    const std::size_t size = bytes.size();
-    bytes.resize(size + kBlockSize);
-    bytes.resize(size + std::fread(&bytes[size], 1, kBlockSize, file));
-    return bytes.size() == size + kBlockSize;
+    Bytes bytes(static_cast<std::size_t>(std::min(input.size, kMaxFileSize)));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), input.file));
+    return Decode(bytes);
+}
+
+constexpr SFormat kFormats[] = {{IsPnm, DecodeInMemory<DecodePnm>},
+                                {IsJpeg2000, DecodeJpeg2000},
+                                {IsJpeg, DecodeInMemory<DecodeJpeg>},
+                                {IsPgx, DecodeInMemory<DecodePgx>}};
+
+/// -1 if no seek finds it.
+std::int64_t GetFileSize(std::FILE* file)
+{
+    const bool isAtEnd = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = isAtEnd ? std::ftell(file) : -1;
+    std::rewind(file);
+    return size;
 }
 
 } // namespace
@@ -40,12 +51,12 @@ CJasperFileReader::CJasperFileReader(std::string fileName) : fileName_(std::move
     if (!file)
         VELNOR_THROW(CFileIoError, "Unable to open file: " + fileName_);
 
-    Bytes bytes;
-    bool hasMore = AppendBlock(bytes, file.get());
-    const auto& format = GetFormat(bytes);
-    while (hasMore && bytes.size() < kMaxFileSize)
-        hasMore = AppendBlock(bytes, file.get());
-    Decode(format, bytes);
+    const SInputFile input{file.get(), GetFileSize(file.get())};
+    Bytes start(kBlockSize);
+    start.resize(input.size < 0 ? 0 : std::fread(start.data(), 1, start.size(), file.get()));
+    const auto& format = GetFormat(start);
+    std::rewind(file.get());
+    Decode(format, input);
     ReadComponents();
 }
 
@@ -57,7 +68,7 @@ const SFormat& CJasperFileReader::GetFormat(const Bytes& start) const
     VELNOR_THROW(CFileIoError, "Jasper does not support file format for image " + fileName_);
 }
 
-void CJasperFileReader::Decode(const SFormat& format, const Bytes& file)
+void CJasperFileReader::Decode(const SFormat& format, const SInputFile& file)
 {
     auto image = format.decode(file);
     if (!image)
@@ -70,12 +81,12 @@ void CJasperFileReader::ReadComponents()
     auto& components = image_.components;
     if (image_.colourSpace == EColourSpace::kOther)
         VELNOR_THROW(CFileIoError, "Unexpected colour space");
-    if (image_.colourSpace != EColourSpace::kRgb)
+    if (image_.colourSpace != EColourSpace::kRgb || components.empty()) // grey, or not decoded
         return;
     if (components.size() != 3)
         VELNOR_THROW(CFileIoError, "RGB image must have 3 channels");
     if (components[0] == components[1] && components[0] == components[2])
-        components.resize(1);
+        image_.MakeGrey();
 }
 
 void CJasperFileReader::ReadImage(const GreyView& image) const

@@ -20,14 +20,14 @@ public:
     int GetHeight() const { return image_.height; }
 
     /// Three equal colour components count as one channel.
-    int GetChannels() const { return static_cast<int>(image_.components.size()); }
+    int GetChannels() const { return image_.GetNumComponents(); }
 
     /// Fills a view of the image's size, if there is one channel.
     void ReadImage(const GreyView& image) const;
 
 private:
     const SFormat& GetFormat(const Bytes& start) const;
-    void Decode(const SFormat& format, const Bytes& file);
+    void Decode(const SFormat& format, const SInputFile& file);
     void ReadComponents();
 
     std::string fileName_;

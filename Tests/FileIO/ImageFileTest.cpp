@@ -1,6 +1,7 @@
 #include "FileIO/FileIoError.h"
 #include "FileIO/ImageFileReader.h"
 #include "FileIO/ImageFileWriter.h"
+#include "Support/ColourTableBmp.h"
 #include "Support/TestImages.h"
 
 using namespace Velnor;
@@ -96,10 +97,25 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
     const auto ramp = PaintImage(33, 17, GetRampLevel);
     for (const char* name :
          {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png", "interlaced.png",
-          "ramp.bmp", "ramp-v5.bmp", "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2"})
+          "ramp.bmp", "ramp-v5.bmp", "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2",
+          "tile-parts-code-stream.jp2", "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jpg", "progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
+
+    // Lossy, and signed: against OpenJPEG's own reading of them.
+    const std::pair<const char*, const char*> readings[] = {
+        {"irreversible.jp2", "irreversible.pgm"},
+        {"pillow-irreversible-code-stream.jp2", "pillow-irreversible.pgm"},
+        {"signed.jp2", "signed-pgx.pgm"}};
+    for (const auto& [name, reading] : readings)
+        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), Load(Fixture(reading))), 0) << name;
+}
+
+TEST(Reading, SignedSamplesKeepTheirBits)
+{
+    EXPECT_EQ(PixelsOf(CFile("a.pgm", "PG ML -8 2 1\n\x7F\xFF").Read()), (Bytes{127, 255}));
+    EXPECT_EQ(Load(Fixture("signed.jp2"))(32, 16), 208); // the sample -48
 }
 
 TEST(Reading, TheExtensionChoosesTheReaderAndTheContentTheFormat)
@@ -164,6 +180,16 @@ TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
     EXPECT_EQ(PixelsOf(bmp.Set(10, coreHeader).Read()), (Bytes{5, 6, 7, 8}));
 }
 
+TEST(Bmp, ReadsOnlyTheColoursThatAPixelCanName)
+{
+    const CTemporaryFolder folder;
+    for (const std::uint32_t numColours : {300u, (1u << 30) - 16}) // the second a file of 4 GB
+    {
+        WriteColourTableBmp(folder.Name("table.bmp"), numColours);
+        EXPECT_EQ(PixelsOf(Load(folder.Name("table.bmp"))), (Bytes{1, 2, 3, 4})) << numColours;
+    }
+}
+
 TEST(Bmp, Refusals)
 {
     const CFile bmp("ramp.bmp");
@@ -198,7 +224,6 @@ TEST(PnmAndPgx, Refusals)
         {"a width beyond int", {"a.pgm", "P5 4294967297 1 255 x"}, "Unable to decode image"},
         {"cut PGX", CFile("pgx.pgm").CutBy(1), "Unable to decode image"},
         {"deep PGX", {"a.pgm", "PG ML + 12 1 1\nab"}, "Only 8bpp images supported"},
-        {"signed PGX", {"a.pgm", "PG ML -8 1 1\na"}, "Only 8bpp images supported"},
     });
 }
 
@@ -235,9 +260,36 @@ TEST(Jpeg2000, Refusals)
         {"a tile is missing", tiled.Set(size, 13, {40}), "Unable to decode image"},
         {"20000 by 20000", jp2.Set(size, 6, {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20}), "too large"},
         {"65536 tiles", tiled.Set(size, 6, large), "more tiles than the file can hold"},
-        {"tiny precincts", tiled.Set(size, 6, large).Set(size, 22, large), "more packets than the file can hold"},
-        {"16384 components", tiled.Set(size, 38, {0x40, 0}), "Unable to process 16384 channel images"},
+        {"precincts of one row", CFile("narrow-resolution.jp2"), "more packets than the file can hold"},
     });
+}
+
+TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
+{
+    // Each claims 8192 by 8192 pixels in a few bytes.
+    const char* const costly = "claims more than an honest file of its size costs";
+    ExpectRefused({
+        {"code-blocks of 4 by 4", CFile("blocks-4x4.jp2"), costly},
+        {"88 passes on a code-block", CFile("many-passes.jp2"), costly},
+        {"code-blocks of a tile-part", CFile("tile-part-blocks.jp2"), costly},
+        {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
+        {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
+        {"a shifted region of interest", CFile("region-shift.jp2"), costly},
+    });
+}
+
+TEST(Jpeg2000, ComponentsThatMakeNoGreyAreCountedAndNotDecoded)
+{
+    const CTemporaryFolder folder;
+    const auto file = ReadBytes(Fixture("four-components.jp2"));
+    // The size marker ends at byte 54, and then nothing needs to follow.
+    for (const auto& name :
+         {folder.Write("eye.jp2", file), folder.Write("cut.jp2", Bytes(file.begin(), file.begin() + 54))})
+    {
+        const CImageFileReader reader(name);
+        EXPECT_EQ(std::pair(reader.GetWidth(), reader.GetChannels()), std::pair(8192, 4)) << name;
+        EXPECT_ERROR(CFileIoError, "Only single channel images supported", Load(name)) << name;
+    }
 }
 
 TEST(Writing, LosslessFormatsRoundTripAtEveryPadding)

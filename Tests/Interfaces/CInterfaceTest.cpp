@@ -91,6 +91,8 @@ TEST(CInterface, ImageFilesGiveTheirCodes)
         {Fixture("ramp.png"), 17, 33, VEL_OK, VEL_ERROR_FAILED},
         {Fixture("colour.jpg"), 33, 17, VEL_ERROR_FAILED, VEL_ERROR_IMAGE},
         {Fixture("colour.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
+        {Fixture("four-components.jp2"), 33, 17, VEL_ERROR_FAILED, VEL_ERROR_IMAGE},
+        {Fixture("many-passes.jp2"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
         {Fixture("make"), 33, 17, VEL_ERROR_IMAGE, VEL_ERROR_IMAGE},
         {folder.Write("cut.bmp", Cut(ReadBytes(Fixture("ramp.bmp")), 1200)), 33, 17, VEL_OK, VEL_ERROR_READ},
         {folder.MakeFolder("eyes.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},

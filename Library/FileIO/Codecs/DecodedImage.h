@@ -4,6 +4,7 @@
 #include "FileIO/ImageLimits.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,19 +35,52 @@ struct SDecodedImage
         components.resize(numComponents);
         for (auto& component : components)
             component.resize(static_cast<std::size_t>(width) * height);
+        numComponents_ = static_cast<int>(numComponents);
+    }
+
+    /// An image whose header shows that its components cannot make one grey channel: two, or more than three. It is
+    /// not decoded, and has no samples.
+    static SDecodedImage MakeUndecoded(int width, int height, int numComponents)
+    {
+        SDecodedImage image;
+        image.width = width;
+        image.height = height;
+        image.numComponents_ = numComponents;
+        return image;
+    }
+
+    static bool CanBecomeGrey(int numComponents) { return numComponents == 1 || numComponents == 3; }
+
+    int GetNumComponents() const { return numComponents_; }
+
+    /// Three equal colour components become one.
+    void MakeGrey()
+    {
+        components.resize(1);
+        numComponents_ = 1;
     }
 
     int width = 0;
     int height = 0;
     EColourSpace colourSpace = EColourSpace::kGrey;
-    std::vector<Bytes> components; ///< each of width times height samples, top row first
+    std::vector<Bytes> components; ///< each of width times height samples, top row first; none if undecoded
+
+private:
+    int numComponents_ = 0;
+};
+
+/// An image file open for reading, at its start.
+struct SInputFile
+{
+    std::FILE* file;
+    std::int64_t size;
 };
 
 /// A codec for reading. `decode` gives nothing for a damaged file, and throws CFileIoError for one that is refused.
 struct SFormat
 {
     bool (*recognises)(const Bytes& start);
-    std::optional<SDecodedImage> (*decode)(const Bytes& file);
+    std::optional<SDecodedImage> (*decode)(const SInputFile& file);
 };
 
 inline bool StartsWith(const Bytes& file, std::string_view signature)
@@ -56,10 +90,10 @@ inline bool StartsWith(const Bytes& file, std::string_view signature)
                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
 }
 
-/// Deeper samples, and signed ones, have no 8-bit grey value.
-inline void CheckSampleFormat(bool isUnsignedWithin8Bits)
+/// Deeper samples have no 8-bit grey value. Signed ones of 8 bits keep their bits.
+inline void CheckSampleFormat(bool isWithin8Bits)
 {
-    if (!isUnsignedWithin8Bits)
+    if (!isWithin8Bits)
         VELNOR_THROW(CFileIoError, "Only 8bpp images supported");
 }
 

@@ -1,6 +1,6 @@
 #include "FileIO/Codecs/Jpeg2000Codec.h"
 
-#include "FileIO/Codecs/Jpeg2000Layout.h"
+#include "FileIO/Codecs/Jpeg2000Cost.h"
 
 #include <openjpeg.h>
 
@@ -23,56 +23,26 @@ using CodecPtr = std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)>;
 using ImagePtr = std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)>;
 using StreamPtr = std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)>;
 
-/// Serves a file in memory to OpenJPEG.
-class CMemorySource
+/// Serves an open file to OpenJPEG.
+StreamPtr OpenSource(const SInputFile& input)
 {
-public:
-    explicit CMemorySource(const Bytes& file) : file_(file) {}
-
-    StreamPtr OpenStream()
-    {
-        StreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_TRUE), opj_stream_destroy);
-        if (stream)
-        {
-            opj_stream_set_user_data(stream.get(), this, nullptr);
-            opj_stream_set_user_data_length(stream.get(), file_.size());
-            opj_stream_set_read_function(stream.get(), Read);
-            opj_stream_set_skip_function(stream.get(), Skip);
-            opj_stream_set_seek_function(stream.get(), Seek);
-        }
+    StreamPtr stream(opj_stream_create(kStreamBufferSize, OPJ_TRUE), opj_stream_destroy);
+    if (!stream)
         return stream;
-    }
-
-private:
-    static OPJ_SIZE_T Read(void* buffer, OPJ_SIZE_T size, void* data)
-    {
-        auto& self = *static_cast<CMemorySource*>(data);
-        const std::size_t count = std::min(size, self.file_.size() - self.position_);
-        if (count == 0)
-            return kStreamFailure;
-        std::memcpy(buffer, &self.file_[self.position_], count);
-        self.position_ += count;
-        return count;
-    }
-
-    static OPJ_OFF_T Skip(OPJ_OFF_T distance, void* data)
-    {
-        const auto position = static_cast<OPJ_OFF_T>(static_cast<CMemorySource*>(data)->position_);
-        return Seek(position + distance, data) == OPJ_TRUE ? distance : -1;
-    }
-
-    static OPJ_BOOL Seek(OPJ_OFF_T position, void* data)
-    {
-        auto& self = *static_cast<CMemorySource*>(data);
-        if (position < 0 || position > static_cast<OPJ_OFF_T>(self.file_.size()))
-            return OPJ_FALSE;
-        self.position_ = static_cast<std::size_t>(position);
-        return OPJ_TRUE;
-    }
-
-    const Bytes& file_;
-    std::size_t position_ = 0;
-};
+    opj_stream_set_user_data(stream.get(), input.file, nullptr);
+    opj_stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(input.size));
+    opj_stream_set_read_function(stream.get(), [](void* buffer, OPJ_SIZE_T size, void* data) {
+        const auto count = std::fread(buffer, 1, size, static_cast<std::FILE*>(data));
+        return count > 0 ? count : kStreamFailure;
+    });
+    opj_stream_set_skip_function(stream.get(), [](OPJ_OFF_T distance, void* data) -> OPJ_OFF_T {
+        return std::fseek(static_cast<std::FILE*>(data), static_cast<long>(distance), SEEK_CUR) == 0 ? distance : -1;
+    });
+    opj_stream_set_seek_function(stream.get(), [](OPJ_OFF_T position, void* data) -> OPJ_BOOL {
+        return std::fseek(static_cast<std::FILE*>(data), static_cast<long>(position), SEEK_SET) == 0;
+    });
+    return stream;
+}
 
 /// OpenJPEG could open the file itself, but would not tell whether closing it succeeded.
 StreamPtr OpenSink(std::FILE* file)
@@ -93,10 +63,10 @@ StreamPtr OpenSink(std::FILE* file)
     return stream;
 }
 
-ImagePtr RunDecoder(const Bytes& file, OPJ_CODEC_FORMAT format)
+ImagePtr RunDecoder(const SInputFile& input, OPJ_CODEC_FORMAT format)
 {
-    CMemorySource source(file);
-    const auto stream = source.OpenStream();
+    std::rewind(input.file);
+    const auto stream = OpenSource(input);
     const CodecPtr codec(opj_create_decompress(format), opj_destroy_codec);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
@@ -136,8 +106,10 @@ SDecodedImage CopyComponents(const opj_image_t& source)
         const auto& component = source.comps[i];
         if (!component.data || component.w != source.x1 - source.x0 || component.h != source.y1 - source.y0)
             VELNOR_THROW(CFileIoError, "Unable to read component");
-        CheckSampleFormat(component.sgnd == 0 && component.prec <= 8); // a palette has a depth of its own
-        std::copy_n(component.data, image.components[i].size(), image.components[i].begin());
+        CheckSampleFormat(component.prec <= 8); // a palette has a depth of its own
+        // A signed sample keeps its bits: -1 becomes 255.
+        std::transform(component.data, component.data + image.components[i].size(), image.components[i].begin(),
+                       [](OPJ_INT32 sample) { return static_cast<unsigned char>(sample); });
     }
     return image;
 }
@@ -174,12 +146,26 @@ bool IsJpeg2000(const Bytes& start)
     return StartsWith(start, kJp2Signature) || StartsWith(start, kCodeStreamSignature);
 }
 
-std::optional<SDecodedImage> DecodeJpeg2000(const Bytes& file)
+std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
 {
-    const bool isCodeStream = StartsWith(file, kCodeStreamSignature);
-    if (!CheckJpeg2000Layout(file, isCodeStream))
+    Bytes start(kCodeStreamSignature.size());
+    start.resize(std::fread(start.data(), 1, start.size(), input.file));
+    const bool isCodeStream = StartsWith(start, kCodeStreamSignature);
+
+    CJpeg2000HeaderReader header(input.file, input.size, isCodeStream);
+    if (!header.ReadSize())
         return std::nullopt;
-    const auto image = RunDecoder(file, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    const auto& layout = header.GetLayout();
+    const int numComponents = layout.GetNumOutputComponents();
+    if (!SDecodedImage::CanBecomeGrey(numComponents))
+        return SDecodedImage::MakeUndecoded(static_cast<int>(layout.image.GetWidth()),
+                                            static_cast<int>(layout.image.GetHeight()), numComponents);
+    CheckJpeg2000Tiles(layout);
+    if (!header.ReadTiles())
+        return std::nullopt;
+    CheckJpeg2000Cost(layout);
+
+    const auto image = RunDecoder(input, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     if (!image)
         return std::nullopt;
     return CopyComponents(*image);

@@ -1,7 +1,5 @@
 #include "FileIO/Codecs/Jpeg2000Layout.h"
 
-#include <cmath>
-
 namespace Velnor::FileIO
 {
 namespace
@@ -13,188 +11,342 @@ constexpr std::int64_t kPaletteBox = 0x70636C72;    // "pclr"
 constexpr std::int64_t kCodeStreamBox = 0x6A703263; // "jp2c"
 
 // Markers.
-constexpr std::int64_t kStartAndSize = 0xFF4FFF51;
+constexpr std::int64_t kStartOfCodeStream = 0xFF4F;
+constexpr std::int64_t kImageAndTileSize = 0xFF51;
 constexpr std::int64_t kCodingStyle = 0xFF52;
 constexpr std::int64_t kComponentCodingStyle = 0xFF53;
+constexpr std::int64_t kQuantisation = 0xFF5C;
+constexpr std::int64_t kComponentQuantisation = 0xFF5D;
+constexpr std::int64_t kRegionOfInterest = 0xFF5E;
 constexpr std::int64_t kStartOfTilePart = 0xFF90;
 constexpr std::int64_t kStartOfData = 0xFF93;
 constexpr std::int64_t kEndOfCodeStream = 0xFFD9;
 
-constexpr int kMinTileBytes = 14; ///< its two markers
-constexpr int kMaxLevels = 32;
+constexpr int kMinTileBytes = 14; ///< a tile-part holds at least its two markers
+constexpr int kMaxTiles = 65535;
+constexpr int kMaxComponents = 16384;
+constexpr int kMaxBlockSize = 10; ///< of a side, and 12 for both together
+constexpr int kMaxBlockArea = 12;
+constexpr int kDefaultPrecinctSize = 15;
 
-/// Grey or colour, each with opacity.
-constexpr int kMaxComponents = 4;
+// Quantisation styles.
+constexpr int kNoQuantisation = 0;
+constexpr int kDerivedQuantisation = 1;
 
-/// Reads big-endian fields. Beyond the end of the file they are 0, which is no box and no marker.
-class CFieldReader
+constexpr std::size_t kBufferSize = 1 << 16;
+
+} // namespace
+
+/// Reads big-endian fields through a window of the file, so that walking from marker to marker costs no read of the
+/// coded data between them. Beyond the end of the file the fields are 0, which is no box and no marker.
+class CJpeg2000HeaderReader::CFields
 {
 public:
-    explicit CFieldReader(const Bytes& file) : file_(file) {}
+    CFields(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
 
     std::int64_t Read(int numBytes)
     {
         std::int64_t value = 0;
         for (int i = 0; i < numBytes; ++i, ++position_)
-            value = value * 256 + (position_ < GetSize() ? file_[static_cast<std::size_t>(position_)] : 0);
+            value = value * 256 + ReadByte();
         return value;
     }
 
-    std::int64_t GetSize() const { return static_cast<std::int64_t>(file_.size()); }
+    std::int64_t GetSize() const { return size_; }
     std::int64_t GetPosition() const { return position_; }
     void MoveTo(std::int64_t position) { position_ = position; }
 
 private:
-    const Bytes& file_;
+    int ReadByte()
+    {
+        if (position_ < 0 || position_ >= size_)
+            return 0;
+        if (position_ < windowStart_ || position_ >= windowStart_ + static_cast<std::int64_t>(window_.size()))
+            Fill();
+        const auto offset = static_cast<std::size_t>(position_ - windowStart_);
+        return offset < window_.size() ? window_[offset] : 0;
+    }
+
+    void Fill()
+    {
+        window_.resize(kBufferSize);
+        windowStart_ = position_;
+        const bool moved = std::fseek(file_, static_cast<long>(position_), SEEK_SET) == 0;
+        window_.resize(moved ? std::fread(window_.data(), 1, kBufferSize, file_) : 0);
+    }
+
+    std::FILE* file_;
+    std::int64_t size_;
     std::int64_t position_ = 0;
+    std::int64_t windowStart_ = 0;
+    Bytes window_;
 };
 
-void CheckFileCanHold(bool canHold, const std::string& what)
+SJpeg2000Area SJpeg2000Layout::GetTile(std::int64_t tile) const
 {
-    if (!canHold)
-        VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more " + what + " than the file can hold");
+    const auto across = tile % numTilesAcross;
+    const auto down = tile / numTilesAcross;
+    const auto width = firstTile.GetWidth();
+    const auto height = firstTile.GetHeight();
+    return {std::max(firstTile.x0 + across * width, image.x0), std::max(firstTile.y0 + down * height, image.y0),
+            std::min(firstTile.x0 + (across + 1) * width, image.x1),
+            std::min(firstTile.y0 + (down + 1) * height, image.y1)};
 }
 
-void CheckNumComponents(std::int64_t count)
+CJpeg2000HeaderReader::CJpeg2000HeaderReader(std::FILE* file, std::int64_t fileSize, bool isCodeStream)
+    : fields_(std::make_unique<CFields>(file, fileSize)), isCodeStream_(isCodeStream)
 {
-    if (count > kMaxComponents)
-        VELNOR_THROW(CFileIoError, "Unable to process " + std::to_string(count) + " channel images");
+    layout_.fileSize = fileSize;
 }
 
-/// Moves to the start of the code stream. A palette multiplies the components on the way.
-bool FindCodeStream(CFieldReader& reader)
+CJpeg2000HeaderReader::~CJpeg2000HeaderReader() = default;
+
+bool CJpeg2000HeaderReader::ReadSize()
 {
-    while (reader.GetPosition() < reader.GetSize())
+    return (isCodeStream_ || FindCodeStream()) && fields_->Read(2) == kStartOfCodeStream &&
+           fields_->Read(2) == kImageAndTileSize && ReadSizeFields();
+}
+
+/// Moves to the start of the code stream, noting a palette on the way.
+bool CJpeg2000HeaderReader::FindCodeStream()
+{
+    auto& fields = *fields_;
+    while (fields.GetPosition() < fields.GetSize())
     {
-        const auto start = reader.GetPosition();
-        auto length = reader.Read(4);
-        const auto type = reader.Read(4);
+        const auto start = fields.GetPosition();
+        auto length = fields.Read(4);
+        const auto type = fields.Read(4);
         if (length == 1) // a length of eight bytes follows
-            length = reader.Read(4) == 0 ? reader.Read(4) : 0;
+            length = fields.Read(4) == 0 ? fields.Read(4) : 0;
         if (type == kCodeStreamBox)
             return true;
-        if (start + length < reader.GetPosition())
+        if (start + length < fields.GetPosition())
             return false;
         if (type == kPaletteBox)
-            CheckNumComponents(reader.Read(3) % 256);
-        if (type != kHeaderBox) // whose content is boxes again
-            reader.MoveTo(start + length);
+            layout_.numPaletteColumns = static_cast<int>(fields.Read(3) % 256); // after the number of entries
+        if (type != kHeaderBox)                                                 // whose content is boxes again
+            fields.MoveTo(start + length);
     }
     return false;
 }
 
-class CCodeStreamWalk
+bool CJpeg2000HeaderReader::ReadSizeFields()
 {
-public:
-    explicit CCodeStreamWalk(CFieldReader& reader) : reader_(reader) {}
+    auto& fields = *fields_;
+    const auto start = fields.GetPosition();
+    const auto length = fields.Read(2);
+    fields.Read(2); // capabilities
+    std::int64_t values[8] = {};
+    for (auto& value : values)
+        value = fields.Read(4);
+    const auto [right, bottom, left, top, tileWidth, tileHeight, tileLeft, tileTop] = values;
+    const auto numComponents = fields.Read(2);
+    if (numComponents < 1 || numComponents > kMaxComponents || length != 38 + 3 * numComponents || tileWidth == 0 ||
+        tileHeight == 0 || tileLeft > left || tileTop > top || tileLeft + tileWidth <= left ||
+        tileTop + tileHeight <= top)
+        return false;
 
-    /// True if the stream reaches its end marker, and has a part of every tile on the way.
-    bool Run()
+    layout_.image = {left, top, right, bottom};
+    CheckClaimedSize(layout_.image.GetWidth(), layout_.image.GetHeight());
+    layout_.firstTile = {tileLeft, tileTop, tileLeft + tileWidth, tileTop + tileHeight};
+    layout_.numTilesAcross = (right - tileLeft + tileWidth - 1) / tileWidth;
+    layout_.numTilesDown = (bottom - tileTop + tileHeight - 1) / tileHeight;
+    if (layout_.numTilesAcross * kMinTileBytes > fields.GetSize() / layout_.numTilesDown)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more tiles than the file can hold");
+    if (layout_.GetNumTiles() > kMaxTiles)
+        return false;
+
+    layout_.components.resize(static_cast<std::size_t>(numComponents));
+    for (auto& component : layout_.components)
     {
-        if (reader_.Read(4) != kStartAndSize || !ReadSize())
+        const auto format = fields.Read(1);
+        component = {static_cast<int>(fields.Read(1)), static_cast<int>(fields.Read(1)),
+                     static_cast<int>(format % 128) + 1, format >= 128};
+        if (component.stepX == 0 || component.stepY == 0)
             return false;
-        for (auto marker = reader_.Read(2); marker != kEndOfCodeStream; marker = reader_.Read(2))
-            if (!(marker == kStartOfData ? SkipData() : ReadSegment(marker)))
-                return false;
-        return std::count(hasTile_.begin(), hasTile_.end(), false) == 0;
+        CheckSampleFormat(component.depth <= 8);
     }
+    return fields.GetPosition() == start + length;
+}
 
-private:
-    bool ReadSize()
-    {
-        const auto start = reader_.GetPosition();
-        const auto length = reader_.Read(2);
-        reader_.Read(2); // capabilities
-        std::int64_t fields[8] = {};
-        for (auto& field : fields)
-            field = reader_.Read(4);
-        const auto [right, bottom, left, top, tileWidth, tileHeight, tileLeft, tileTop] = fields;
-        const auto numComponents = reader_.Read(2);
-        if (tileWidth == 0 || tileHeight == 0 || tileLeft > left || tileTop > top || numComponents == 0)
-            return false;
-
-        width_ = right - left;
-        height_ = bottom - top;
-        CheckClaimedSize(width_, height_);
-        CheckNumComponents(numComponents);
-        for (int component = 0; component < numComponents; ++component)
-            CheckSampleFormat(reader_.Read(3) >> 16 < 8); // the sign bit, and the depth less one
-
-        const double numTiles = std::ceil(static_cast<double>(right - tileLeft) / static_cast<double>(tileWidth)) *
-                                std::ceil(static_cast<double>(bottom - tileTop) / static_cast<double>(tileHeight));
-        CheckFileCanHold(numTiles * kMinTileBytes <= static_cast<double>(reader_.GetSize()), "tiles");
-        hasTile_.resize(static_cast<std::size_t>(numTiles));
-        reader_.MoveTo(start + length);
-        return true;
-    }
-
-    bool ReadSegment(std::int64_t marker)
-    {
-        const auto start = reader_.GetPosition();
-        const auto length = reader_.Read(2);
-        if (marker >> 8 != 0xFF || length < 2)
-            return false;
-        if (marker == kStartOfTilePart && !ReadTilePart(start - 2))
-            return false;
-        if (marker == kCodingStyle || marker == kComponentCodingStyle)
-            CheckCodingStyle(marker == kCodingStyle);
-        reader_.MoveTo(start + length);
-        return true;
-    }
-
-    bool ReadTilePart(std::int64_t start)
-    {
-        const auto tile = static_cast<std::size_t>(reader_.Read(2));
-        const auto length = reader_.Read(4);
-        if (tile >= hasTile_.size())
-            return false;
-        hasTile_[tile] = true;
-        tilePartEnd_ = length == 0 ? reader_.GetSize() - 2 : start + length; // 0 means up to the end marker
-        return true;
-    }
-
-    bool SkipData()
-    {
-        if (tilePartEnd_ < reader_.GetPosition())
-            return false;
-        reader_.MoveTo(tilePartEnd_);
-        return true;
-    }
-
-    /// Each precinct of each resolution has a packet of at least one byte in each layer.
-    void CheckCodingStyle(bool isForAllComponents)
-    {
-        if (!isForAllComponents)
-            reader_.Read(1); // which one
-        const bool hasPrecincts = reader_.Read(1) % 2 == 1;
-        const auto numLayers = isForAllComponents ? (reader_.Read(4) >> 8) & 0xFFFF : 1;
-        const int numLevels = std::min(static_cast<int>(reader_.Read(1)), kMaxLevels);
-        reader_.Read(4); // code blocks and wavelet
-
-        std::int64_t numPrecincts = 0;
-        for (int level = numLevels; level >= 0; --level)
-        {
-            const auto exponents = hasPrecincts ? reader_.Read(1) : 0xFF;
-            const auto across = width_ >> level >> (exponents % 16);
-            const auto down = height_ >> level >> (exponents / 16);
-            numPrecincts += std::max<std::int64_t>(across, level == 0) * std::max<std::int64_t>(down, level == 0);
-        }
-        CheckFileCanHold(numPrecincts * numLayers <= reader_.GetSize(), "packets");
-    }
-
-    CFieldReader& reader_;
-    std::int64_t width_ = 0;
-    std::int64_t height_ = 0;
-    std::int64_t tilePartEnd_ = 0;
-    std::vector<bool> hasTile_;
-};
-
-} // namespace
-
-bool CheckJpeg2000Layout(const Bytes& file, bool isCodeStream)
+bool CJpeg2000HeaderReader::ReadTiles()
 {
-    CFieldReader reader(file);
-    return (isCodeStream || FindCodeStream(reader)) && CCodeStreamWalk(reader).Run();
+    auto& fields = *fields_;
+    mainCoding_.resize(layout_.components.size());
+    for (auto marker = fields.Read(2); marker != kStartOfTilePart; marker = fields.Read(2))
+        if (marker == kEndOfCodeStream || !ReadMarkerSegment(marker, -1))
+            return false;
+    if (mainNumLayers_ == 0 || mainCoding_[0].numResolutions == 0)
+        return false; // OpenJPEG needs both a coding style and a quantisation in the main header
+
+    const auto numTiles = static_cast<std::size_t>(layout_.GetNumTiles());
+    layout_.numLayers.assign(numTiles, mainNumLayers_);
+    layout_.coding.reserve(numTiles * mainCoding_.size());
+    for (std::size_t tile = 0; tile < numTiles; ++tile)
+        layout_.coding.insert(layout_.coding.end(), mainCoding_.begin(), mainCoding_.end());
+    hasTilePart_.assign(numTiles, false);
+
+    for (auto marker = kStartOfTilePart; marker != kEndOfCodeStream; marker = fields.Read(2))
+        if (marker != kStartOfTilePart || !ReadTilePart())
+            return false;
+    return std::count(hasTilePart_.begin(), hasTilePart_.end(), false) == 0;
+}
+
+/// Reads the header of one tile-part, from just after its first marker, and moves past its data.
+bool CJpeg2000HeaderReader::ReadTilePart()
+{
+    auto& fields = *fields_;
+    const auto start = fields.GetPosition() - 2;
+    const auto length = fields.Read(2);
+    const auto tile = fields.Read(2);
+    const auto partLength = fields.Read(4);
+    fields.Read(2); // the part's number, and the number of parts
+    if (length != 10 || tile >= layout_.GetNumTiles())
+        return false;
+    hasTilePart_[static_cast<std::size_t>(tile)] = true;
+
+    for (auto marker = fields.Read(2); marker != kStartOfData; marker = fields.Read(2))
+        if (!ReadMarkerSegment(marker, tile))
+            return false;
+    const auto end = partLength == 0 ? fields.GetSize() - 2 : start + partLength; // 0: up to the end marker
+    if (end < fields.GetPosition() || end > fields.GetSize())
+        return false;
+    fields.MoveTo(end);
+    return true;
+}
+
+/// Reads a marker segment of the main header (tile -1) or of a tile-part header, from just after its marker.
+bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t tile)
+{
+    auto& fields = *fields_;
+    const auto start = fields.GetPosition();
+    const auto end = start + fields.Read(2);
+    if (marker >> 8 != 0xFF || end < start + 2)
+        return false;
+
+    bool isRead = true;
+    if (marker == kCodingStyle || marker == kComponentCodingStyle)
+        isRead = ReadCodingStyle(tile, marker == kCodingStyle, end);
+    else if (marker == kQuantisation || marker == kComponentQuantisation)
+        isRead = ReadQuantisation(tile, marker == kQuantisation, end);
+    else if (marker == kRegionOfInterest)
+        isRead = ReadRegionOfInterest(tile, end);
+    fields.MoveTo(end);
+    return isRead;
+}
+
+/// A coding style marker for all components sets them all alike, whatever component markers came before, as in
+/// OpenJPEG.
+bool CJpeg2000HeaderReader::ReadCodingStyle(std::int64_t tile, bool isForAllComponents, std::int64_t end)
+{
+    auto& fields = *fields_;
+    int component = 0;
+    if (!isForAllComponents && !ReadComponentIndex(component))
+        return false;
+    const bool hasPrecincts = fields.Read(1) % 2 == 1;
+    if (isForAllComponents)
+    {
+        fields.Read(1); // progression order
+        const auto numLayers = static_cast<int>(fields.Read(2));
+        fields.Read(1); // colour transform
+        if (numLayers == 0)
+            return false;
+        (tile < 0 ? mainNumLayers_ : layout_.numLayers[static_cast<std::size_t>(tile)]) = numLayers;
+    }
+
+    SJpeg2000Coding given = GetCoding(tile, component);
+    given.numResolutions = static_cast<int>(fields.Read(1)) + 1;
+    given.blockWidth = static_cast<int>(fields.Read(1)) + 2;
+    given.blockHeight = static_cast<int>(fields.Read(1)) + 2;
+    given.blockStyle = static_cast<int>(fields.Read(1));
+    fields.Read(1); // wavelet
+    if (given.numResolutions > kMaxJpeg2000Resolutions || given.blockWidth > kMaxBlockSize ||
+        given.blockHeight > kMaxBlockSize || given.blockWidth + given.blockHeight > kMaxBlockArea)
+        return false;
+    for (int resolution = 0; resolution < given.numResolutions; ++resolution)
+    {
+        const auto exponents = hasPrecincts ? fields.Read(1) : kDefaultPrecinctSize * 17;
+        given.precinctWidths[resolution] = static_cast<std::uint8_t>(exponents % 16);
+        given.precinctHeights[resolution] = static_cast<std::uint8_t>(exponents / 16);
+        if (resolution > 0 && (exponents % 16 == 0 || exponents / 16 == 0))
+            return false; // only the lowest resolution may have precincts of one sample
+    }
+    if (fields.GetPosition() != end)
+        return false;
+
+    const int last = isForAllComponents ? static_cast<int>(layout_.components.size()) - 1 : component;
+    for (int other = component; other <= last; ++other)
+    {
+        auto& coding = GetCoding(tile, other);
+        const auto quantisation = coding;
+        coding = given;
+        coding.guardBits = quantisation.guardBits;
+        coding.exponents = quantisation.exponents;
+        coding.roiShift = quantisation.roiShift;
+    }
+    return true;
+}
+
+/// A quantisation marker for all components sets them all alike, as in OpenJPEG. Bands that it does not name keep
+/// their exponents.
+bool CJpeg2000HeaderReader::ReadQuantisation(std::int64_t tile, bool isForAllComponents, std::int64_t end)
+{
+    auto& fields = *fields_;
+    int component = 0;
+    if (!isForAllComponents && !ReadComponentIndex(component))
+        return false;
+    auto given = GetCoding(tile, component);
+    const auto style = fields.Read(1);
+    given.guardBits = static_cast<int>(style >> 5);
+    const auto numBytes = end - fields.GetPosition();
+    const auto numBands = (style & 0x1F) == kNoQuantisation        ? numBytes
+                          : (style & 0x1F) == kDerivedQuantisation ? std::min<std::int64_t>(numBytes / 2, 1)
+                                                                   : numBytes / 2;
+    for (std::int64_t band = 0; band < numBands; ++band)
+    {
+        const auto exponent = (style & 0x1F) == kNoQuantisation ? fields.Read(1) >> 3 : fields.Read(2) >> 11;
+        if (band < kMaxJpeg2000Bands)
+            given.exponents[static_cast<std::size_t>(band)] = static_cast<std::uint8_t>(exponent);
+    }
+    if ((style & 0x1F) == kDerivedQuantisation) // each level of the transform one less
+        for (int band = 1; band < kMaxJpeg2000Bands; ++band)
+            given.exponents[band] = static_cast<std::uint8_t>(std::max(given.exponents[0] - (band - 1) / 3, 0));
+    if (fields.GetPosition() != end)
+        return false;
+
+    const int last = isForAllComponents ? static_cast<int>(layout_.components.size()) - 1 : component;
+    for (int other = component; other <= last; ++other)
+    {
+        auto& coding = GetCoding(tile, other);
+        coding.guardBits = given.guardBits;
+        coding.exponents = given.exponents;
+    }
+    return true;
+}
+
+bool CJpeg2000HeaderReader::ReadRegionOfInterest(std::int64_t tile, std::int64_t end)
+{
+    int component = 0;
+    if (!ReadComponentIndex(component))
+        return false;
+    fields_->Read(1); // style
+    GetCoding(tile, component).roiShift = static_cast<int>(fields_->Read(1));
+    return fields_->GetPosition() == end;
+}
+
+/// Of one byte, or of two when there are more components than one byte can name.
+bool CJpeg2000HeaderReader::ReadComponentIndex(int& component)
+{
+    const auto numComponents = static_cast<int>(layout_.components.size());
+    component = static_cast<int>(fields_->Read(numComponents > 256 ? 2 : 1));
+    return component < numComponents;
+}
+
+SJpeg2000Coding& CJpeg2000HeaderReader::GetCoding(std::int64_t tile, int component)
+{
+    return tile < 0 ? mainCoding_[static_cast<std::size_t>(component)]
+                    : layout_.coding[static_cast<std::size_t>(tile) * layout_.components.size() +
+                                     static_cast<std::size_t>(component)];
 }
 
 } // namespace Velnor::FileIO

@@ -2,15 +2,122 @@
 
 #include "FileIO/Codecs/DecodedImage.h"
 
+#include <array>
+#include <cstdio>
+#include <memory>
+
 namespace Velnor::FileIO
 {
 
-/// Walks the boxes and markers of a JP2 file or a bare code stream before OpenJPEG sees it. That library allocates
-/// for all that a header claims, gigabytes for a file of some kilobytes, and makes up the tiles that are missing.
-///
-/// False for a file that is cut or malformed.
-/// @throws CFileIoError for samples that are signed or deeper than 8 bits, for too many pixels, and for more tiles,
-///         components or packets than the file can hold
-bool CheckJpeg2000Layout(const Bytes& file, bool isCodeStream);
+/// OpenJPEG's limits, which a file that it decodes keeps.
+constexpr int kMaxJpeg2000Resolutions = 33;
+constexpr int kMaxJpeg2000Bands = 3 * kMaxJpeg2000Resolutions - 2;
+
+/// What the coding style and quantisation markers say of one component of one tile. Sizes are powers of 2, given
+/// by their exponents.
+struct SJpeg2000Coding
+{
+    int numResolutions = 0; ///< 0 until a coding style marker gives it
+    int blockWidth = 0;
+    int blockHeight = 0;
+    int blockStyle = 0;
+    std::array<std::uint8_t, kMaxJpeg2000Resolutions> precinctWidths{};
+    std::array<std::uint8_t, kMaxJpeg2000Resolutions> precinctHeights{};
+    int guardBits = 0;
+    std::array<std::uint8_t, kMaxJpeg2000Bands> exponents{}; ///< of each band, resolution after resolution
+    int roiShift = 0;
+};
+
+struct SJpeg2000Component
+{
+    int stepX = 1; ///< of its samples on the reference grid
+    int stepY = 1;
+    int depth = 8;
+    bool isSigned = false;
+};
+
+/// A rectangle on a grid, the left and top edge included.
+struct SJpeg2000Area
+{
+    std::int64_t x0 = 0;
+    std::int64_t y0 = 0;
+    std::int64_t x1 = 0;
+    std::int64_t y1 = 0;
+
+    std::int64_t GetWidth() const { return x1 - x0; }
+    std::int64_t GetHeight() const { return y1 - y0; }
+};
+
+/// All that the headers of a JP2 file or a bare code stream say, as OpenJPEG reads them: the main header's coding
+/// parameters are every tile's until a tile-part header of that tile overrides them, marker by marker.
+struct SJpeg2000Layout
+{
+    std::int64_t fileSize = 0;
+    SJpeg2000Area image;
+    SJpeg2000Area firstTile; ///< the tile grid's cell of tile 0
+    std::int64_t numTilesAcross = 0;
+    std::int64_t numTilesDown = 0;
+    std::vector<SJpeg2000Component> components;
+    int numPaletteColumns = 0; ///< 0 without a palette
+
+    std::vector<int> numLayers;          ///< of each tile
+    std::vector<SJpeg2000Coding> coding; ///< of each component of each tile, tile after tile
+
+    std::int64_t GetNumTiles() const { return numTilesAcross * numTilesDown; }
+
+    /// The components that decoding gives: a palette makes one of each of its columns.
+    int GetNumOutputComponents() const
+    {
+        return numPaletteColumns > 0 ? numPaletteColumns : static_cast<int>(components.size());
+    }
+
+    SJpeg2000Area GetTile(std::int64_t tile) const;
+    const SJpeg2000Coding& GetCoding(std::int64_t tile, int component) const
+    {
+        return coding[static_cast<std::size_t>(tile) * components.size() + static_cast<std::size_t>(component)];
+    }
+};
+
+/// Walks the boxes and markers of a JP2 file or a bare code stream before OpenJPEG sees it, reading only their
+/// fields, and skipping the coded data. That library allocates for all that a header claims, gigabytes for a file of
+/// some bytes, so the claims are counted first.
+class CJpeg2000HeaderReader
+{
+public:
+    CJpeg2000HeaderReader(std::FILE* file, std::int64_t fileSize, bool isCodeStream);
+    ~CJpeg2000HeaderReader();
+
+    /// Reads up to the end of the size marker: the image, the tile grid and the components, but not yet the tiles.
+    /// False for a file that is cut or malformed there.
+    /// @throws CFileIoError for too many pixels, and for samples deeper than 8 bits
+    bool ReadSize();
+
+    /// Reads the coding parameters of every tile, after ReadSize. False for a file that is cut or malformed, or that
+    /// lacks a part of some tile.
+    /// @throws CFileIoError for more tiles than the file can hold
+    bool ReadTiles();
+
+    const SJpeg2000Layout& GetLayout() const { return layout_; }
+
+private:
+    class CFields;
+
+    bool FindCodeStream();
+    bool ReadSizeFields();
+    bool ReadMarkerSegment(std::int64_t marker, std::int64_t tile);
+    bool ReadTilePart();
+    bool ReadCodingStyle(std::int64_t tile, bool isForAllComponents, std::int64_t end);
+    bool ReadQuantisation(std::int64_t tile, bool isForAllComponents, std::int64_t end);
+    bool ReadRegionOfInterest(std::int64_t tile, std::int64_t end);
+    bool ReadComponentIndex(int& component);
+    SJpeg2000Coding& GetCoding(std::int64_t tile, int component);
+
+    std::unique_ptr<CFields> fields_;
+    SJpeg2000Layout layout_;
+    bool isCodeStream_;
+    std::vector<SJpeg2000Coding> mainCoding_; ///< of each component, until a tile changes its own
+    int mainNumLayers_ = 0;
+    std::vector<bool> hasTilePart_;
+};
 
 } // namespace Velnor::FileIO

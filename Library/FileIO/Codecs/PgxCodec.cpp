@@ -16,7 +16,9 @@ std::optional<SDecodedImage> DecodePgx(const Bytes& file)
     CTextScanner scanner(file);
     if (!scanner.Accept("PG") || !(scanner.Accept("ML") || scanner.Accept("LM")))
         return std::nullopt;
-    const bool isSigned = !scanner.Accept("+") && scanner.Accept("-");
+    // A sign changes nothing: a signed sample of 8 bits keeps its bits, so -1 becomes 255.
+    if (!scanner.Accept("+"))
+        scanner.Accept("-");
     const auto depth = scanner.ReadNumber();
     const auto width = scanner.ReadNumber();
     const auto height = scanner.ReadNumber();
@@ -27,7 +29,7 @@ std::optional<SDecodedImage> DecodePgx(const Bytes& file)
         return std::nullopt;
 
     CheckClaimedSize(*width, *height);
-    CheckSampleFormat(!isSigned && *depth <= 8);
+    CheckSampleFormat(*depth <= 8);
     if (scanner.GetNumRemaining() < std::int64_t{*width} * *height)
         return std::nullopt;
 

@@ -88,13 +88,17 @@ VEL_API void VEL_CALL VEL_InitImage(VEL_Image* image, int captureDevice, int ima
 
 /** Reads the size of an image file, the first step of loading it: then allocate, set `data`, and call VEL_LoadImage.
  *
- *  The file is named .png, .bmp, .jpg, .jpeg, .jp2, .pgm or .pmn, and holds at most 2^26 pixels of 8-bit grey.
+ *  The file is named .png, .bmp, .jpg, .jpeg, .jp2, .pgm or .pmn, and holds at most 2^26 pixels of 8-bit grey. The
+ *  whole image is decoded, as VEL_LoadImage decodes it again. No file costs that more time, or more than a quarter
+ *  more memory, than an honest file of as many samples: a JPEG 2000 file whose headers claim more is refused at once.
  *  @param[out] image  its size and its pointer are cleared first (nothing is freed); on success, device and type too
  *  @retval VEL_OK                  width and height are set
  *  @retval VEL_ERROR_NULL_POINTER  an argument is null
  *  @retval VEL_ERROR_IMAGE         another extension, a file that does not open, or an image of 512 by 72
- *  @retval VEL_ERROR_FAILED        a JPEG, JPEG 2000 or PNM file with colour
- *  @retval VEL_ERROR_READ          a damaged file, deeper samples, too many pixels, or a PNG or BMP file with colour.
+ *  @retval VEL_ERROR_FAILED        a JPEG, JPEG 2000 or PNM file with colour; a JPEG 2000 file of two components or
+ *                                  more than three, which is not decoded
+ *  @retval VEL_ERROR_READ          a damaged file, deeper samples, too many pixels, a JPEG 2000 file that claims more
+ *                                  than an honest one of its size would cost, or a PNG or BMP file with colour.
  *                                  A folder named like an image counts as a damaged file where the system opens a
  *                                  folder as a file, as POSIX systems do; elsewhere it does not open.
  */

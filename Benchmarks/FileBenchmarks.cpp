@@ -1,0 +1,134 @@
+// The cost of reading image files that claim far more than they hold, beside that of the costliest honest files of
+// as many pixels. Each is read once, as a host reads it: the header, then the pixels.
+
+#include "Benchmarks.h"
+#include "Support/ColourTableBmp.h"
+#include "Support/TemporaryFolder.h"
+
+#include <Velnor/Velnor.h>
+
+#include <benchmark/benchmark.h>
+#include <openjpeg.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+
+constexpr int kHonestSide = 8192;
+
+/// Where the files made here stay until the process ends.
+const CTemporaryFolder& GetFolder()
+{
+    static const CTemporaryFolder folder;
+    return folder;
+}
+
+void EncodeNoise(const std::string& path, int blockSize)
+{
+    opj_image_cmptparm_t component{};
+    component.dx = component.dy = 1;
+    component.w = component.h = kHonestSide;
+    component.prec = 8;
+    const std::unique_ptr<opj_image_t, decltype(&opj_image_destroy)> image(
+        opj_image_create(1, &component, OPJ_CLRSPC_GRAY), opj_image_destroy);
+    image->x1 = image->y1 = kHonestSide;
+    std::mt19937 random(1);
+    std::generate_n(image->comps[0].data, std::size_t{kHonestSide} * kHonestSide, [&] { return random() % 256; });
+
+    opj_cparameters_t options;
+    opj_set_default_encoder_parameters(&options);
+    options.cblockw_init = options.cblockh_init = blockSize;
+    const std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(opj_create_compress(OPJ_CODEC_J2K),
+                                                                           opj_destroy_codec);
+    const std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
+        opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE), opj_stream_destroy);
+    if (!opj_setup_encoder(codec.get(), &options, image.get()) ||
+        !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
+        !opj_end_compress(codec.get(), stream.get()))
+        throw std::runtime_error("OpenJPEG could not write " + path);
+}
+
+/// Noise coded without loss by OpenJPEG, as a bare code stream: the costliest kind of honest file. It is written by
+/// a child process, since the encoder's large blocks would change how the allocator serves the reading.
+std::string WriteHonestNoise(const char* name, int blockSize)
+{
+    auto path = GetFolder().Name(name);
+    if (const pid_t child = fork(); child == 0)
+    {
+        EncodeNoise(path, blockSize);
+        _exit(0);
+    }
+    else if (int status = 0; child < 0 || waitpid(child, &status, 0) != child || status != 0)
+        throw std::runtime_error("Could not write " + path);
+    return path;
+}
+
+/// Its colour table claims 2^30 - 16 entries: the file takes 4 GB, but no room on a disk.
+std::string WriteBmpWithHugeTable()
+{
+    auto path = GetFolder().Name("huge-table.bmp");
+    WriteColourTableBmp(path, (1u << 30) - 16);
+    return path;
+}
+
+/// Reads a file as a host does; `expected` is the code of the call that ends the reading.
+void ReadFile(benchmark::State& state, const std::function<std::string()>& makeFile, int expected)
+{
+    const auto path = makeFile();
+    for ([[maybe_unused]] auto run : state)
+    {
+        const double before = StartMeasuringMemory();
+        VEL_Image image;
+        int code = VEL_ReadImageHeader(&image, path.c_str());
+        if (code == VEL_OK)
+        {
+            std::vector<unsigned char> pixels(static_cast<std::size_t>(image.width) * image.height);
+            image.data = pixels.data();
+            code = VEL_LoadImage(&image, path.c_str());
+        }
+        Expect(code, expected);
+        state.counters["MB"] = GetPeakMemory() - before;
+    }
+}
+
+} // namespace
+
+void RegisterFileBenchmarks()
+{
+    const auto fixture = [](const std::string& name) { return [name] { return VELNOR_FIXTURES + name; }; };
+    const auto file = [](const std::string& name) { return [name] { return VELNOR_BENCHMARK_FILES + name; }; };
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> file;
+        int expected;
+    } files[] = {
+        {"HonestNoise", [] { return WriteHonestNoise("noise.jp2", 64); }, VEL_OK},
+        {"HonestNoiseInBlocksOf16", [] { return WriteHonestNoise("noise-16.jp2", 16); }, VEL_OK},
+        {"CodeBlocksOf4", fixture("blocks-4x4.jp2"), VEL_ERROR_READ},
+        {"FourComponents", fixture("four-components.jp2"), VEL_ERROR_FAILED},
+        {"NarrowResolution", fixture("narrow-resolution.jp2"), VEL_ERROR_READ},
+        {"ManyPasses", fixture("many-passes.jp2"), VEL_ERROR_READ},
+        {"CodeBlocksOfATilePart", fixture("tile-part-blocks.jp2"), VEL_ERROR_READ},
+        {"CodeBlocksOfAComponent", fixture("component-blocks.jp2"), VEL_ERROR_READ},
+        {"BitPlanesOfAComponent", fixture("component-exponents.jp2"), VEL_ERROR_READ},
+        {"ShiftedRegion", fixture("region-shift.jp2"), VEL_ERROR_READ},
+        {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
+        // Within what an honest file of their size may cost, and so read.
+        {"CodeBlocksOf16By8", file("blocks-16x8.jp2"), VEL_OK},
+        {"34PassesOnOneByte", file("passes-34.jp2"), VEL_OK},
+    };
+    for (const auto& [name, file, expected] : files)
+        benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,306 @@
+#include "FileIO/Codecs/Jpeg2000Cost.h"
+
+namespace Velnor::FileIO
+{
+namespace
+{
+
+// What OpenJPEG 2.5 allocates, in bytes on a 64-bit machine, each block with the allocator's 16 bytes: more than on
+// a 32-bit one. A tile's records stay from the header to the end; those of its precincts and code-blocks serve one
+// tile at a time.
+constexpr double kAllocationBytes = 16;
+constexpr double kTileRecordBytes = 5696 + 2 * kAllocationBytes;
+constexpr double kTileComponentRecordBytes = 1080;
+constexpr double kPrecinctBytes = 56 + 2 * (32 + kAllocationBytes) + 3 * kAllocationBytes;
+constexpr double kSegmentBytes = 24;
+constexpr int kSegmentsAtOnce = 10;
+constexpr double kBlockBytes = 80 + kSegmentsAtOnce * kSegmentBytes + kAllocationBytes;
+constexpr double kChunkBytes = 16; ///< one for each layer that brings a code-block data, in a list that doubles
+/// A code-block's coded pieces and segments take no more than this for each byte of packet headers that announce
+/// them: each needs a few bits there.
+constexpr double kContributionBytesPerFileByte = 300;
+constexpr double kTreeNodeBytes = 24;
+constexpr double kSampleBytes = 4;        ///< in OpenJPEG's image and in its tile
+constexpr double kIncludeFlagBytes = 2;   ///< for each layer, resolution, component and precinct of the largest
+constexpr double kDecodedSampleBytes = 1; ///< our copy
+
+// Time in nanoseconds on one core of the x86-64 machine where the honest files were measured; only the ratios
+// matter. A pass over a sample of noise, which is as slow as a pass gets, and the rest of the wavelet and the copies.
+constexpr double kPassNs = 5.3;
+constexpr double kSampleNs = 6.0;
+constexpr double kBlockNs = 450.0;  ///< of setting up a code-block
+constexpr double kPacketNs = 100.0; ///< of finding a packet and reading its header
+constexpr double kTileNs = 20000.0; ///< of setting up a tile
+constexpr double kFileByteNs = 2.0; ///< of reading the file
+
+// The costliest honest file: noise of 8192 by 8192, coded without loss by OpenJPEG with code-blocks of 16 by 16,
+// took 451 MiB and 13.1 s to read, with the process itself.
+constexpr double kHonestBytesPerSample = 7.05;
+constexpr double kHonestNsPerSample = 200.0;
+/// A reading may take a quarter more memory than that, and no more time.
+constexpr double kMemoryAllowance = 1.25;
+/// Every reading needs this much, however small its image.
+constexpr double kFixedBytes = 1 << 20;
+constexpr double kFixedNs = 1e6;
+
+/// The most bit-planes that a code-block can have: OpenJPEG refuses more.
+constexpr int kMaxBitPlanes = 30;
+
+// Code-block styles that end a segment after some coding passes, and not only after the last.
+constexpr int kBypassStyle = 0x01;
+constexpr int kTerminateEachPassStyle = 0x04;
+
+std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor)
+{
+    return value >= 0 ? (value + divisor - 1) / divisor : -(-value / divisor);
+}
+
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor)
+{
+    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
+}
+
+std::int64_t CeilDivPow2(std::int64_t value, int exponent)
+{
+    return CeilDiv(value, std::int64_t{1} << exponent);
+}
+
+std::int64_t FloorDivPow2(std::int64_t value, int exponent)
+{
+    return FloorDiv(value, std::int64_t{1} << exponent);
+}
+
+/// As OpenJPEG's tag tree: each level halves the one below, rounding up, down to a single node.
+std::int64_t CountTreeNodes(std::int64_t width, std::int64_t height)
+{
+    std::int64_t numNodes = 0;
+    for (std::int64_t n = width * height; n > 0; n = n > 1 ? width * height : 0)
+    {
+        numNodes += n;
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+    }
+    return numNodes;
+}
+
+/// How many precincts along one axis hold how many code-blocks.
+struct SCellClass
+{
+    std::int64_t numCells;
+    std::int64_t numBlocks;
+};
+
+/// The cells of the precinct grid along one axis of a band, clipped to the band. All but the two first and the two
+/// last are whole cells inside the band, with the same number of code-blocks.
+std::vector<SCellClass> ClassifyCells(std::int64_t numCells, std::int64_t origin, int cellExponent,
+                                      std::int64_t bandStart, std::int64_t bandEnd, int blockExponent)
+{
+    const auto countBlocks = [&](std::int64_t cell) {
+        const auto start = std::max(origin + (cell << cellExponent), bandStart);
+        const auto end = std::min(origin + ((cell + 1) << cellExponent), bandEnd);
+        const auto first = FloorDivPow2(start, blockExponent);
+        return std::max<std::int64_t>(CeilDivPow2(end, blockExponent) - first, 0);
+    };
+    constexpr std::int64_t kEdge = 2;
+    std::vector<SCellClass> classes;
+    for (std::int64_t cell = 0; cell < numCells; ++cell)
+    {
+        if (cell == kEdge && numCells > 2 * kEdge)
+        {
+            classes.push_back({numCells - 2 * kEdge, countBlocks(cell)});
+            cell = numCells - kEdge;
+        }
+        classes.push_back({1, countBlocks(cell)});
+    }
+    return classes;
+}
+
+SJpeg2000Area GetTileComponent(const SJpeg2000Area& tile, const SJpeg2000Component& component)
+{
+    return {CeilDiv(tile.x0, component.stepX), CeilDiv(tile.y0, component.stepY), CeilDiv(tile.x1, component.stepX),
+            CeilDiv(tile.y1, component.stepY)};
+}
+
+/// Band 0 is the lowest resolution; then 1, 2, 3 for the horizontal, vertical and diagonal details of each level.
+SJpeg2000Area GetBand(const SJpeg2000Area& area, int level, int band)
+{
+    if (band == 0)
+        return {CeilDivPow2(area.x0, level), CeilDivPow2(area.y0, level), CeilDivPow2(area.x1, level),
+                CeilDivPow2(area.y1, level)};
+    const std::int64_t shiftX = (band & 1) << level;
+    const std::int64_t shiftY = (band >> 1) << level;
+    return {CeilDivPow2(area.x0 - shiftX, level + 1), CeilDivPow2(area.y0 - shiftY, level + 1),
+            CeilDivPow2(area.x1 - shiftX, level + 1), CeilDivPow2(area.y1 - shiftY, level + 1)};
+}
+
+/// Three passes a bit-plane, but only a cleaning pass on the first.
+int GetMostPasses(const SJpeg2000Coding& coding, int band)
+{
+    const int numBitPlanes = std::min(coding.roiShift + coding.exponents[band] + coding.guardBits, kMaxBitPlanes);
+    return numBitPlanes > 0 ? 3 * numBitPlanes - 2 : 0;
+}
+
+/// If every layer brings some data to a code-block, and each of its passes ends a segment if the style lets it.
+double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers, int numPasses)
+{
+    double capacity = 1;
+    while (capacity < numLayers)
+        capacity = 2 * capacity + 1;
+    const bool mayEndSegments = (coding.blockStyle & (kBypassStyle | kTerminateEachPassStyle)) != 0;
+    const int numSegments = mayEndSegments ? numPasses : 1;
+    const int numSegmentRecords = (numSegments + kSegmentsAtOnce - 1) / kSegmentsAtOnce * kSegmentsAtOnce;
+    return kChunkBytes * capacity + kAllocationBytes + kSegmentBytes * std::max(numSegmentRecords - kSegmentsAtOnce, 0);
+}
+
+void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding,
+                     int resolution, int numLayers)
+{
+    const int level = coding.numResolutions - 1 - resolution;
+    const auto area = GetBand(tileComponent, level, 0);
+    const int precinctWidth = coding.precinctWidths[resolution];
+    const int precinctHeight = coding.precinctHeights[resolution];
+    const auto left = FloorDivPow2(area.x0, precinctWidth) << precinctWidth;
+    const auto top = FloorDivPow2(area.y0, precinctHeight) << precinctHeight;
+    const auto across = area.GetWidth() == 0 ? 0 : CeilDivPow2(area.x1, precinctWidth) - (left >> precinctWidth);
+    const auto down = area.GetHeight() == 0 ? 0 : CeilDivPow2(area.y1, precinctHeight) - (top >> precinctHeight);
+    counts.numPackets += across * down * numLayers;
+    counts.numMostPrecincts = std::max(counts.numMostPrecincts, across * down);
+
+    // Above the lowest resolution, the precincts of each band are those of the resolution halved.
+    const bool isLowest = resolution == 0;
+    const auto originX = isLowest ? left : CeilDivPow2(left, 1);
+    const auto originY = isLowest ? top : CeilDivPow2(top, 1);
+    const int cellWidth = isLowest ? precinctWidth : precinctWidth - 1;
+    const int cellHeight = isLowest ? precinctHeight : precinctHeight - 1;
+    const int blockWidth = std::min(coding.blockWidth, cellWidth);
+    const int blockHeight = std::min(coding.blockHeight, cellHeight);
+    for (int band = isLowest ? 0 : 1; band <= (isLowest ? 0 : 3); ++band)
+    {
+        const auto extent = isLowest ? area : GetBand(tileComponent, level, band);
+        const auto columns = ClassifyCells(across, originX, cellWidth, extent.x0, extent.x1, blockWidth);
+        const auto rows = ClassifyCells(down, originY, cellHeight, extent.y0, extent.y1, blockHeight);
+        counts.numPrecincts += across * down;
+        std::int64_t blocksAcross = 0;
+        std::int64_t blocksDown = 0;
+        for (const auto& column : columns)
+            blocksAcross += column.numCells * column.numBlocks;
+        for (const auto& row : rows)
+            blocksDown += row.numCells * row.numBlocks;
+        counts.numBlocks += blocksAcross * blocksDown;
+        for (const auto& column : columns)
+            for (const auto& row : rows)
+                counts.numTreeNodes +=
+                    2 * column.numCells * row.numCells * CountTreeNodes(column.numBlocks, row.numBlocks);
+        const int numPasses = GetMostPasses(coding, isLowest ? 0 : 3 * (resolution - 1) + band);
+        counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
+        counts.numContributionBytes +=
+            static_cast<double>(blocksAcross * blocksDown) * GetContributionBytes(coding, numLayers, numPasses);
+    }
+}
+
+double GetNumOutputSamples(const SJpeg2000Layout& layout)
+{
+    double numSamples = 0;
+    for (const auto& component : layout.components)
+    {
+        const auto area = GetTileComponent(layout.image, component);
+        numSamples += static_cast<double>(area.GetWidth() * area.GetHeight());
+    }
+    const auto first = GetTileComponent(layout.image, layout.components[0]);
+    return numSamples + layout.numPaletteColumns * static_cast<double>(first.GetWidth() * first.GetHeight());
+}
+
+double GetNumDecodedSamples(const SJpeg2000Layout& layout)
+{
+    return static_cast<double>(layout.GetNumOutputComponents()) *
+           static_cast<double>(layout.image.GetWidth() * layout.image.GetHeight());
+}
+
+double GetTileRecordBytes(const SJpeg2000Layout& layout)
+{
+    return static_cast<double>(layout.GetNumTiles()) *
+           (kTileRecordBytes + kTileComponentRecordBytes * static_cast<double>(layout.components.size()));
+}
+
+void CheckBudget(const SJpeg2000Cost& cost, const SJpeg2000Cost& budget)
+{
+    if (cost.peakBytes > budget.peakBytes || cost.work > budget.work)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more than an honest file of its size costs");
+}
+
+} // namespace
+
+SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_t tile)
+{
+    SJpeg2000TileCounts counts;
+    const auto area = layout.GetTile(tile);
+    const int numLayers = layout.numLayers[static_cast<std::size_t>(tile)];
+    for (std::size_t component = 0; component < layout.components.size(); ++component)
+    {
+        const auto& coding = layout.GetCoding(tile, static_cast<int>(component));
+        const auto tileComponent = GetTileComponent(area, layout.components[component]);
+        counts.numSamples += tileComponent.GetWidth() * tileComponent.GetHeight();
+        counts.numMostResolutions = std::max(counts.numMostResolutions, coding.numResolutions);
+        for (int resolution = 0; resolution < coding.numResolutions; ++resolution)
+            CountResolution(counts, tileComponent, coding, resolution, numLayers);
+    }
+    return counts;
+}
+
+SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout)
+{
+    double largestTileBytes = 0;
+    SJpeg2000Cost cost;
+    const bool isTiled = layout.GetNumTiles() > 1;
+    for (std::int64_t tile = 0; tile < layout.GetNumTiles(); ++tile)
+    {
+        const auto counts = CountJpeg2000Tile(layout, tile);
+        const double numInclusionFlags = static_cast<double>(layout.numLayers[static_cast<std::size_t>(tile)] + 1) *
+                                         counts.numMostResolutions * static_cast<double>(layout.components.size()) *
+                                         static_cast<double>(counts.numMostPrecincts);
+        const double tileBytes =
+            (isTiled ? kSampleBytes * static_cast<double>(counts.numSamples) : 0) +
+            kPrecinctBytes * static_cast<double>(counts.numPrecincts) +
+            kBlockBytes * static_cast<double>(counts.numBlocks) +
+            kTreeNodeBytes * static_cast<double>(counts.numTreeNodes) + kIncludeFlagBytes * numInclusionFlags +
+            std::min(counts.numContributionBytes, kContributionBytesPerFileByte * static_cast<double>(layout.fileSize));
+        largestTileBytes = std::max(largestTileBytes, tileBytes);
+        cost.numPackets += counts.numPackets;
+        cost.work += kTileNs + kPassNs * counts.numSamplePasses + kSampleNs * static_cast<double>(counts.numSamples) +
+                     kBlockNs * static_cast<double>(counts.numBlocks) +
+                     kPacketNs * static_cast<double>(counts.numPackets);
+    }
+
+    cost.work += kFileByteNs * static_cast<double>(layout.fileSize);
+
+    // While decoding, OpenJPEG holds the image and the coded data of a tile; then we copy the image. The many small
+    // records of the tiles stay with the allocator, but the large blocks go back to the system.
+    const auto codedBytes = static_cast<double>(layout.fileSize);
+    const double copyBytes = kDecodedSampleBytes * GetNumDecodedSamples(layout);
+    cost.peakBytes = GetTileRecordBytes(layout) + kSampleBytes * GetNumOutputSamples(layout) + largestTileBytes +
+                     std::max(codedBytes, copyBytes);
+    return cost;
+}
+
+SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout)
+{
+    const double numSamples = GetNumDecodedSamples(layout);
+    return {kMemoryAllowance * kHonestBytesPerSample * numSamples + kFixedBytes,
+            kHonestNsPerSample * numSamples + kFixedNs, 0};
+}
+
+void CheckJpeg2000Tiles(const SJpeg2000Layout& layout)
+{
+    CheckBudget({GetTileRecordBytes(layout), kTileNs * static_cast<double>(layout.GetNumTiles()), 0},
+                GetJpeg2000Budget(layout));
+}
+
+void CheckJpeg2000Cost(const SJpeg2000Layout& layout)
+{
+    const auto cost = EstimateJpeg2000Cost(layout);
+    if (cost.numPackets > layout.fileSize)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more packets than the file can hold");
+    CheckBudget(cost, GetJpeg2000Budget(layout));
+}
+
+} // namespace Velnor::FileIO

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FileIO/Codecs/Jpeg2000Layout.h"
+
+namespace Velnor::FileIO
+{
+
+/// What OpenJPEG makes of one tile, counted as it counts: precincts by rounding up at every resolution, and the
+/// code-blocks of every band of every precinct.
+struct SJpeg2000TileCounts
+{
+    std::int64_t numSamples = 0;       ///< of all components
+    std::int64_t numPrecincts = 0;     ///< records, one in every band of a resolution
+    std::int64_t numBlocks = 0;        ///< code-blocks
+    std::int64_t numTreeNodes = 0;     ///< of the two tag trees of every precinct
+    std::int64_t numPackets = 0;       ///< one for each layer of each precinct of each resolution
+    std::int64_t numMostPrecincts = 0; ///< in one resolution of one component
+    int numMostResolutions = 0;        ///< of one component
+    double numSamplePasses = 0;        ///< samples times the most coding passes that their band allows
+    double numContributionBytes = 0;   ///< of the lists of coded pieces of all code-blocks, if every layer has some
+};
+
+SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_t tile);
+
+/// A reading's cost, as much as the layout lets it be.
+struct SJpeg2000Cost
+{
+    double peakBytes = 0;
+    double work = 0; ///< in nanoseconds of the machine where the constants were measured
+    std::int64_t numPackets = 0;
+};
+
+SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout);
+
+/// What the costliest honest file with the samples of this layout costs: lossless noise.
+SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout);
+
+/// Called after the size is read, before anything is allocated for the tiles.
+/// @throws CFileIoError if OpenJPEG's records of the tiles alone would break the budget
+void CheckJpeg2000Tiles(const SJpeg2000Layout& layout);
+
+/// @throws CFileIoError if reading the file would cost more time or memory than the budget allows, or if it claims
+///         more packets than it has bytes
+void CheckJpeg2000Cost(const SJpeg2000Layout& layout);
+
+} // namespace Velnor::FileIO

@@ -1,0 +1,149 @@
+#include "FileIO/Codecs/Jpeg2000Cost.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace Velnor::FileIO;
+
+namespace
+{
+
+std::int64_t CeilPow2(std::int64_t value, int exponent)
+{
+    return (value + (std::int64_t{1} << exponent) - 1) >> exponent;
+}
+
+std::int64_t CountNodesSlowly(std::int64_t width, std::int64_t height)
+{
+    std::int64_t numNodes = 0;
+    for (;;)
+    {
+        numNodes += width * height;
+        if (width * height <= 1)
+            return numNodes;
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+    }
+}
+
+struct SArea
+{
+    std::int64_t x0, y0, x1, y1;
+};
+
+/// The precincts of one band, one after the other.
+void CountBandSlowly(SJpeg2000TileCounts& counts, const SArea& band, std::int64_t across, std::int64_t down,
+                     std::int64_t originX, std::int64_t originY, int cellWidth, int cellHeight, int blockWidth,
+                     int blockHeight)
+{
+    for (std::int64_t precinct = 0; precinct < across * down; ++precinct)
+    {
+        const auto x = originX + (precinct % across << cellWidth);
+        const auto y = originY + (precinct / across << cellHeight);
+        const SArea cell{std::max(x, band.x0), std::max(y, band.y0),
+                         std::min(x + (std::int64_t{1} << cellWidth), band.x1),
+                         std::min(y + (std::int64_t{1} << cellHeight), band.y1)};
+        const auto blocksAcross = std::max<std::int64_t>(CeilPow2(cell.x1, blockWidth) - (cell.x0 >> blockWidth), 0);
+        const auto blocksDown = std::max<std::int64_t>(CeilPow2(cell.y1, blockHeight) - (cell.y0 >> blockHeight), 0);
+        ++counts.numPrecincts;
+        counts.numBlocks += blocksAcross * blocksDown;
+        counts.numTreeNodes += 2 * CountNodesSlowly(blocksAcross, blocksDown);
+    }
+}
+
+/// Every band of one resolution of a tile-component, as OpenJPEG sets them up.
+void CountResolutionSlowly(SJpeg2000TileCounts& counts, const SArea& area, const SJpeg2000Coding& coding, int r)
+{
+    const int level = coding.numResolutions - 1 - r;
+    const SArea resolution{CeilPow2(area.x0, level), CeilPow2(area.y0, level), CeilPow2(area.x1, level),
+                           CeilPow2(area.y1, level)};
+    const int pdx = coding.precinctWidths[r];
+    const int pdy = coding.precinctHeights[r];
+    const auto left = (resolution.x0 >> pdx) << pdx;
+    const auto top = (resolution.y0 >> pdy) << pdy;
+    const auto across = resolution.x0 == resolution.x1 ? 0 : ((CeilPow2(resolution.x1, pdx) << pdx) - left) >> pdx;
+    const auto down = resolution.y0 == resolution.y1 ? 0 : ((CeilPow2(resolution.y1, pdy) << pdy) - top) >> pdy;
+    const int cellWidth = r == 0 ? pdx : pdx - 1;
+    const int cellHeight = r == 0 ? pdy : pdy - 1;
+    for (int band = r == 0 ? 0 : 1; band <= (r == 0 ? 0 : 3); ++band)
+    {
+        const std::int64_t shiftX = r == 0 ? 0 : (band & 1) << level;
+        const std::int64_t shiftY = r == 0 ? 0 : (band >> 1) << level;
+        const int shift = r == 0 ? level : level + 1;
+        const SArea extent{CeilPow2(area.x0 - shiftX, shift), CeilPow2(area.y0 - shiftY, shift),
+                           CeilPow2(area.x1 - shiftX, shift), CeilPow2(area.y1 - shiftY, shift)};
+        CountBandSlowly(counts, extent, across, down, r == 0 ? left : CeilPow2(left, 1),
+                        r == 0 ? top : CeilPow2(top, 1), cellWidth, cellHeight, std::min(coding.blockWidth, cellWidth),
+                        std::min(coding.blockHeight, cellHeight));
+    }
+}
+
+/// The slow, obvious twin of the count.
+SJpeg2000TileCounts CountSlowly(const SJpeg2000Layout& layout, std::int64_t tile)
+{
+    SJpeg2000TileCounts counts;
+    const auto area = layout.GetTile(tile);
+    for (std::size_t c = 0; c < layout.components.size(); ++c)
+    {
+        const auto& coding = layout.GetCoding(tile, static_cast<int>(c));
+        const auto& component = layout.components[c];
+        const SArea tileComponent{
+            (area.x0 + component.stepX - 1) / component.stepX, (area.y0 + component.stepY - 1) / component.stepY,
+            (area.x1 + component.stepX - 1) / component.stepX, (area.y1 + component.stepY - 1) / component.stepY};
+        for (int r = 0; r < coding.numResolutions; ++r)
+            CountResolutionSlowly(counts, tileComponent, coding, r);
+    }
+    return counts;
+}
+
+SJpeg2000Coding MakeRandomCoding(std::mt19937& random)
+{
+    const auto draw = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    SJpeg2000Coding coding;
+    coding.numResolutions = draw(1, 6);
+    coding.blockWidth = draw(2, 6);
+    coding.blockHeight = draw(2, 6);
+    for (int r = 0; r < coding.numResolutions; ++r)
+    {
+        coding.precinctWidths[r] = static_cast<std::uint8_t>(draw(r == 0 ? 0 : 1, 7));
+        coding.precinctHeights[r] = static_cast<std::uint8_t>(draw(r == 0 ? 0 : 1, 7));
+    }
+    return coding;
+}
+
+} // namespace
+
+TEST(Jpeg2000Cost, CountsPrecinctsAndCodeBlocksAsTheSlowWay)
+{
+    std::mt19937 random(7);
+    const auto draw = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        SJpeg2000Layout layout;
+        layout.image = {draw(0, 40), draw(0, 40), 0, 0};
+        layout.image.x1 = layout.image.x0 + draw(1, 400);
+        layout.image.y1 = layout.image.y0 + draw(1, 400);
+        const auto tileWidth = draw(1, 300), tileHeight = draw(1, 300);
+        const auto tileX = layout.image.x0 - draw(0, std::min<int>(tileWidth - 1, layout.image.x0));
+        const auto tileY = layout.image.y0 - draw(0, std::min<int>(tileHeight - 1, layout.image.y0));
+        layout.firstTile = {tileX, tileY, tileX + tileWidth, tileY + tileHeight};
+        layout.numTilesAcross = (layout.image.x1 - tileX + tileWidth - 1) / tileWidth;
+        layout.numTilesDown = (layout.image.y1 - tileY + tileHeight - 1) / tileHeight;
+        layout.components.resize(static_cast<std::size_t>(draw(1, 3)));
+        for (auto& component : layout.components)
+            component = {draw(1, 3), draw(1, 3), 8, false};
+        layout.numLayers.assign(static_cast<std::size_t>(layout.GetNumTiles()), 1);
+        for (std::int64_t i = 0; i < layout.GetNumTiles() * static_cast<std::int64_t>(layout.components.size()); ++i)
+            layout.coding.push_back(MakeRandomCoding(random));
+
+        for (std::int64_t tile = 0; tile < layout.GetNumTiles(); ++tile)
+        {
+            const auto fast = CountJpeg2000Tile(layout, tile);
+            const auto slow = CountSlowly(layout, tile);
+            ASSERT_EQ(fast.numPrecincts, slow.numPrecincts) << trial << " " << tile;
+            ASSERT_EQ(fast.numBlocks, slow.numBlocks) << trial << " " << tile;
+            ASSERT_EQ(fast.numTreeNodes, slow.numTreeNodes) << trial << " " << tile;
+        }
+    }
+}
