@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -79,6 +80,14 @@ std::string WriteBmpWithHugeTable()
     return path;
 }
 
+/// A PGM of one pixel, followed by a gigabyte that no reader needs; the file takes no room on a disk.
+std::string WritePgmWithTrailingGigabyte()
+{
+    auto path = GetFolder().Write("trailing.pgm", {'P', '5', ' ', '1', ' ', '1', ' ', '2', '5', '5', ' ', 7});
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+    return path;
+}
+
 /// Reads a file as a host does; `expected` is the code of the call that ends the reading.
 void ReadFile(benchmark::State& state, const std::function<std::string()>& makeFile, int expected)
 {
@@ -122,6 +131,7 @@ void RegisterFileBenchmarks()
         {"BitPlanesOfAComponent", fixture("component-exponents.jp2"), VEL_ERROR_READ},
         {"ShiftedRegion", fixture("region-shift.jp2"), VEL_ERROR_READ},
         {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
+        {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
         // Within what an honest file of their size may cost, and so read.
         {"CodeBlocksOf16By8", file("blocks-16x8.jp2"), VEL_OK},
         {"34PassesOnOneByte", file("passes-34.jp2"), VEL_OK},

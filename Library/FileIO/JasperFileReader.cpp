@@ -20,19 +20,26 @@ constexpr std::size_t kBlockSize = 1 << 16;
 /// Enough for the largest image as a colour text file, the most wasteful of the formats read from memory.
 constexpr std::int64_t kMaxFileSize = 13 * kMaxFilePixels;
 
-/// For the codecs that decode from memory.
-template <std::optional<SDecodedImage> (*Decode)(const Bytes&)>
+/// For the codecs that decode from memory. No more of the file is read than the image that its header declares may
+/// need, so that a small image followed by a great deal costs no more than the small image.
+template <std::optional<SDecodedImage> (*Decode)(const Bytes&), std::int64_t (*GetMostBytes)(const Bytes&)>
 std::optional<SDecodedImage> DecodeInMemory(const SInputFile& input)
 {
-    Bytes bytes(static_cast<std::size_t>(std::min(input.size, kMaxFileSize)));
+    const auto fileSize = std::max<std::int64_t>(input.size, 0);
+    Bytes bytes(static_cast<std::size_t>(std::min<std::int64_t>(fileSize, kBlockSize)));
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), input.file));
+    const auto size = static_cast<std::size_t>(std::min({fileSize, GetMostBytes(bytes), kMaxFileSize}));
+    const auto start = bytes.size();
+    bytes.resize(size);
+    if (size > start)
+        bytes.resize(start + std::fread(&bytes[start], 1, size - start, input.file));
     return Decode(bytes);
 }
 
-constexpr SFormat kFormats[] = {{IsPnm, DecodeInMemory<DecodePnm>},
+constexpr SFormat kFormats[] = {{IsPnm, DecodeInMemory<DecodePnm, GetMostPnmBytes>},
                                 {IsJpeg2000, DecodeJpeg2000},
-                                {IsJpeg, DecodeInMemory<DecodeJpeg>},
-                                {IsPgx, DecodeInMemory<DecodePgx>}};
+                                {IsJpeg, DecodeInMemory<DecodeJpeg, GetMostJpegBytes>},
+                                {IsPgx, DecodeInMemory<DecodePgx, GetMostPgxBytes>}};
 
 /// -1 if no seek finds it.
 std::int64_t GetFileSize(std::FILE* file)

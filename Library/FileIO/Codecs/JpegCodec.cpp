@@ -8,6 +8,8 @@
 
 #include <jerror.h>
 
+#include <limits>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -15,6 +17,11 @@ namespace
 
 /// Each scan of a progressive file costs a pass over the image, and may be a few bytes long. Encoders write about ten.
 constexpr int kMaxScans = 100;
+
+/// More than a baseline file can take, with its longest codes for every coefficient: 208 bytes for 64 samples.
+constexpr std::int64_t kMaxBytesPerSample = 4;
+/// For tables, scan headers and restart markers.
+constexpr std::int64_t kMaxOverheadBytes = 1 << 20;
 
 /// The samples come pixel by pixel.
 void StoreRow(SDecodedImage& image, std::size_t y, const unsigned char* samples)
@@ -103,6 +110,31 @@ private:
 bool IsJpeg(const Bytes& start)
 {
     return StartsWith(start, "\xFF\xD8");
+}
+
+std::int64_t GetMostJpegBytes(const Bytes& start)
+{
+    // From marker to marker up to the frame header; segments other than the frame's carry their length.
+    const auto read = [&](std::size_t position) { return position < start.size() ? start[position] : 0; };
+    for (std::size_t position = 2; position + 4 <= start.size();)
+    {
+        const int marker = read(position + 1);
+        if (read(position) != 0xFF || marker == 0xD9 || marker == 0xDA)
+            break;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame)
+        {
+            const std::int64_t height = read(position + 5) * 256 + read(position + 6);
+            const std::int64_t width = read(position + 7) * 256 + read(position + 8);
+            const std::int64_t numComponents = read(position + 9);
+            if (height == 0) // given later, after the first scan
+                break;
+            return static_cast<std::int64_t>(position) + kMaxOverheadBytes +
+                   kMaxBytesPerSample * width * height * numComponents;
+        }
+        position += 2 + read(position + 2) * 256 + read(position + 3);
+    }
+    return std::numeric_limits<std::int64_t>::max(); // the frame is further on, or damaged: the decoder will see
 }
 
 std::optional<SDecodedImage> DecodeJpeg(const Bytes& file)

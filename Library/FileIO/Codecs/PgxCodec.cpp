@@ -10,10 +10,20 @@ bool IsPgx(const Bytes& start)
     return StartsWith(start, "PG");
 }
 
-std::optional<SDecodedImage> DecodePgx(const Bytes& file)
+namespace
+{
+
+struct SHeader
+{
+    int depth;
+    int width;
+    int height;
+};
+
+/// Leaves the scanner at the samples.
+std::optional<SHeader> ReadHeader(CTextScanner& scanner)
 {
     // "PG", the byte order, an optional sign, the depth in bits, the width and the height.
-    CTextScanner scanner(file);
     if (!scanner.Accept("PG") || !(scanner.Accept("ML") || scanner.Accept("LM")))
         return std::nullopt;
     // A sign changes nothing: a signed sample of 8 bits keeps its bits, so -1 becomes 255.
@@ -27,13 +37,33 @@ std::optional<SDecodedImage> DecodePgx(const Bytes& file)
     const bool endsWithReturn = scanner.GetNumRemaining() > 0 && *scanner.GetPosition() == '\r';
     if (!scanner.EndHeader() || (endsWithReturn && !scanner.EndHeader()))
         return std::nullopt;
+    return SHeader{*depth, *width, *height};
+}
 
-    CheckClaimedSize(*width, *height);
-    CheckSampleFormat(*depth <= 8);
-    if (scanner.GetNumRemaining() < std::int64_t{*width} * *height)
+} // namespace
+
+std::int64_t GetMostPgxBytes(const Bytes& start)
+{
+    CTextScanner scanner(start);
+    const auto header = ReadHeader(scanner);
+    if (!header)
+        return static_cast<std::int64_t>(start.size());
+    return static_cast<std::int64_t>(start.size()) - scanner.GetNumRemaining() +
+           std::int64_t{header->width} * header->height;
+}
+
+std::optional<SDecodedImage> DecodePgx(const Bytes& file)
+{
+    CTextScanner scanner(file);
+    const auto header = ReadHeader(scanner);
+    if (!header)
+        return std::nullopt;
+    CheckClaimedSize(header->width, header->height);
+    CheckSampleFormat(header->depth <= 8);
+    if (scanner.GetNumRemaining() < std::int64_t{header->width} * header->height)
         return std::nullopt;
 
-    SDecodedImage image(*width, *height, 1, EColourSpace::kGrey);
+    SDecodedImage image(header->width, header->height, 1, EColourSpace::kGrey);
     std::copy_n(scanner.GetPosition(), image.components[0].size(), image.components[0].begin());
     return image;
 }

@@ -7,6 +7,9 @@ namespace Velnor::FileIO
 {
 
 bool IsPgx(const Bytes& start);
+
+/// The most bytes that a file with this start needs: its header, and its samples.
+std::int64_t GetMostPgxBytes(const Bytes& start);
 std::optional<SDecodedImage> DecodePgx(const Bytes& file);
 
 } // namespace Velnor::FileIO

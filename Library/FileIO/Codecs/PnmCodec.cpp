@@ -16,6 +16,9 @@ struct SKind
 
 constexpr SKind kKinds[] = {{"P2", true, 1}, {"P3", true, 3}, {"P5", false, 1}, {"P6", false, 3}};
 
+/// Room for "255" and a blank, and then some: a text sample of 8 bits that takes more is not honest.
+constexpr std::int64_t kMaxTextBytesPerSample = 8;
+
 const SKind* FindKind(const Bytes& start)
 {
     for (const auto& kind : kKinds)
@@ -39,17 +42,20 @@ bool ReadSamples(SDecodedImage& image, CTextScanner& scanner, bool isText, int m
     return true;
 }
 
-} // namespace
-
-bool IsPnm(const Bytes& start)
+struct SHeader
 {
-    return FindKind(start) != nullptr;
-}
+    const SKind* kind;
+    int width;
+    int height;
+    int maximum;
 
-std::optional<SDecodedImage> DecodePnm(const Bytes& file)
+    std::int64_t GetNumSamples() const { return std::int64_t{width} * height * kind->numComponents; }
+};
+
+/// Leaves the scanner at the samples.
+std::optional<SHeader> ReadHeader(CTextScanner& scanner, const Bytes& file)
 {
     const auto* kind = FindKind(file);
-    CTextScanner scanner(file);
     if (!kind || !scanner.Accept(kind->signature))
         return std::nullopt;
     const auto width = scanner.ReadNumber();
@@ -57,15 +63,42 @@ std::optional<SDecodedImage> DecodePnm(const Bytes& file)
     const auto maximum = scanner.ReadNumber();
     if (!width || !height || !maximum || *maximum == 0 || !scanner.EndHeader())
         return std::nullopt;
+    return SHeader{kind, *width, *height, *maximum};
+}
 
-    CheckClaimedSize(*width, *height);
-    CheckSampleFormat(*maximum <= 255);
-    if (scanner.GetNumRemaining() < std::int64_t{*width} * *height * kind->numComponents)
+} // namespace
+
+bool IsPnm(const Bytes& start)
+{
+    return FindKind(start) != nullptr;
+}
+
+std::int64_t GetMostPnmBytes(const Bytes& start)
+{
+    CTextScanner scanner(start);
+    const auto header = ReadHeader(scanner, start);
+    if (!header)
+        return static_cast<std::int64_t>(start.size());
+    const auto headerSize = static_cast<std::int64_t>(start.size()) - scanner.GetNumRemaining();
+    return headerSize + header->GetNumSamples() * (header->kind->isText ? kMaxTextBytesPerSample : 1);
+}
+
+std::optional<SDecodedImage> DecodePnm(const Bytes& file)
+{
+    CTextScanner scanner(file);
+    const auto header = ReadHeader(scanner, file);
+    if (!header)
         return std::nullopt;
 
-    SDecodedImage image(*width, *height, kind->numComponents,
-                        kind->numComponents == 1 ? EColourSpace::kGrey : EColourSpace::kRgb);
-    if (!ReadSamples(image, scanner, kind->isText, *maximum))
+    CheckClaimedSize(header->width, header->height);
+    CheckSampleFormat(header->maximum <= 255);
+    if (scanner.GetNumRemaining() < header->GetNumSamples())
+        return std::nullopt;
+
+    const int numComponents = header->kind->numComponents;
+    SDecodedImage image(header->width, header->height, numComponents,
+                        numComponents == 1 ? EColourSpace::kGrey : EColourSpace::kRgb);
+    if (!ReadSamples(image, scanner, header->kind->isText, header->maximum))
         return std::nullopt;
     return image;
 }

@@ -7,6 +7,9 @@ namespace Velnor::FileIO
 {
 
 bool IsPnm(const Bytes& start);
+
+/// The most bytes that a file with this start needs: its header, and room for the samples that it declares.
+std::int64_t GetMostPnmBytes(const Bytes& start);
 std::optional<SDecodedImage> DecodePnm(const Bytes& file);
 
 } // namespace Velnor::FileIO
