@@ -76,7 +76,7 @@ std::string WriteHonestNoise(const char* name, int blockSize)
 std::string WriteBmpWithHugeTable()
 {
     auto path = GetFolder().Name("huge-table.bmp");
-    WriteColourTableBmp(path, (1u << 30) - 16);
+    WriteColourTableBmp(path, (1u << 30) - 16, 0);
     return path;
 }
 

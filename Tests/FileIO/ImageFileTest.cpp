@@ -185,7 +185,7 @@ TEST(Bmp, ReadsOnlyTheColoursThatAPixelCanName)
     const CTemporaryFolder folder;
     for (const std::uint32_t numColours : {300u, (1u << 30) - 16}) // the second a file of 4 GB
     {
-        WriteColourTableBmp(folder.Name("table.bmp"), numColours);
+        WriteColourTableBmp(folder.Name("table.bmp"), numColours, 44);
         EXPECT_EQ(PixelsOf(Load(folder.Name("table.bmp"))), (Bytes{1, 2, 3, 4})) << numColours;
     }
 }
