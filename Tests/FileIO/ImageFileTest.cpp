@@ -273,6 +273,7 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
     const char* const costly = "claims more than an honest file of its size costs";
     ExpectRefused({
         {"code-blocks of 4 by 4", CFile("blocks-4x4.jp2"), costly},
+        {"the same, named as a JPEG", CFile("blocks-4x4.jp2").Named("eye.jpg"), costly},
         {"88 passes on a code-block", CFile("many-passes.jp2"), costly},
         {"code-blocks of a tile-part", CFile("tile-part-blocks.jp2"), costly},
         {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
