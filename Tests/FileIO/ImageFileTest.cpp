@@ -269,7 +269,16 @@ TEST(Jpeg2000, Refusals)
 
 TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
 {
-    // Each claims 8192 by 8192 pixels in a few bytes.
+    // OpenJPEG notes every marker segment: 24 bytes for each 6 of a comment, more than 33 by 17 pixels may cost.
+    auto commented = ReadBytes(Fixture("tiled-code-stream.jp2"));
+    const Bytes tilePart{0xFF, 0x90};
+    const auto firstTilePart = std::search(commented.begin(), commented.end(), tilePart.begin(), tilePart.end());
+    Bytes comments;
+    for (int i = 0; i < 40000; ++i)
+        comments.insert(comments.end(), {0xFF, 0x64, 0, 4, 0, 1});
+    commented.insert(firstTilePart, comments.begin(), comments.end());
+
+    // The rest claim 8192 by 8192 pixels in a few bytes.
     const char* const costly = "claims more than an honest file of its size costs";
     ExpectRefused({
         {"code-blocks of 4 by 4", CFile("blocks-4x4.jp2"), costly},
@@ -279,6 +288,7 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
         {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
         {"a shifted region of interest", CFile("region-shift.jp2"), costly},
+        {"40000 comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
     });
 }
 

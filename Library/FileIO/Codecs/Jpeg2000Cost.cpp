@@ -20,9 +20,11 @@ constexpr double kChunkBytes = 16; ///< one for each layer that brings a code-bl
 /// them: each needs a few bits there.
 constexpr double kContributionBytesPerFileByte = 300;
 constexpr double kTreeNodeBytes = 24;
-constexpr double kSampleBytes = 4;        ///< in OpenJPEG's image and in its tile
-constexpr double kIncludeFlagBytes = 2;   ///< for each layer, resolution, component and precinct of the largest
-constexpr double kDecodedSampleBytes = 1; ///< our copy
+constexpr double kSampleBytes = 4;          ///< in OpenJPEG's image and in its tile
+constexpr double kIncludeFlagBytes = 2;     ///< for each layer, resolution, component and precinct of the largest
+constexpr double kDecodedSampleBytes = 1;   ///< our copy
+constexpr double kMarkerRecordBytes = 24;   ///< in OpenJPEG's index of the code stream, for each marker segment
+constexpr double kTilePartRecordBytes = 24; ///< there, for each tile-part
 
 // Time in nanoseconds on one core of the x86-64 machine where the honest files were measured; only the ratios
 // matter. A pass over a sample of noise, which is as slow as a pass gets, and the rest of the wavelet and the copies.
@@ -32,6 +34,7 @@ constexpr double kBlockNs = 450.0;  ///< of setting up a code-block
 constexpr double kPacketNs = 100.0; ///< of finding a packet and reading its header
 constexpr double kTileNs = 20000.0; ///< of setting up a tile
 constexpr double kFileByteNs = 2.0; ///< of reading the file
+constexpr double kMarkerNs = 100.0; ///< of reading a marker segment
 
 // The costliest honest file: noise of 8192 by 8192, coded without loss by OpenJPEG with code-blocks of 16 by 16,
 // took 451 MiB and 13.1 s to read, with the process itself.
@@ -271,14 +274,17 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout)
                      kPacketNs * static_cast<double>(counts.numPackets);
     }
 
-    cost.work += kFileByteNs * static_cast<double>(layout.fileSize);
+    cost.work +=
+        kFileByteNs * static_cast<double>(layout.fileSize) + kMarkerNs * static_cast<double>(layout.numMarkers);
 
     // While decoding, OpenJPEG holds the image and the coded data of a tile; then we copy the image. The many small
     // records of the tiles stay with the allocator, but the large blocks go back to the system.
     const auto codedBytes = static_cast<double>(layout.fileSize);
     const double copyBytes = kDecodedSampleBytes * GetNumDecodedSamples(layout);
-    cost.peakBytes = GetTileRecordBytes(layout) + kSampleBytes * GetNumOutputSamples(layout) + largestTileBytes +
-                     std::max(codedBytes, copyBytes);
+    const double indexBytes = kMarkerRecordBytes * static_cast<double>(layout.numMarkers) +
+                              kTilePartRecordBytes * static_cast<double>(layout.numTileParts);
+    cost.peakBytes = GetTileRecordBytes(layout) + indexBytes + kSampleBytes * GetNumOutputSamples(layout) +
+                     largestTileBytes + std::max(codedBytes, copyBytes);
     return cost;
 }
 

@@ -1,5 +1,7 @@
 #include "FileIO/Codecs/Jpeg2000Layout.h"
 
+#include <numeric>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -184,12 +186,13 @@ bool CJpeg2000HeaderReader::ReadTiles()
     layout_.coding.reserve(numTiles * mainCoding_.size());
     for (std::size_t tile = 0; tile < numTiles; ++tile)
         layout_.coding.insert(layout_.coding.end(), mainCoding_.begin(), mainCoding_.end());
-    hasTilePart_.assign(numTiles, false);
+    numTilePartsOfTile_.assign(numTiles, 0);
 
     for (auto marker = kStartOfTilePart; marker != kEndOfCodeStream; marker = fields.Read(2))
         if (marker != kStartOfTilePart || !ReadTilePart())
             return false;
-    return std::count(hasTilePart_.begin(), hasTilePart_.end(), false) == 0;
+    layout_.numTileParts = std::accumulate(numTilePartsOfTile_.begin(), numTilePartsOfTile_.end(), std::int64_t{0});
+    return std::count(numTilePartsOfTile_.begin(), numTilePartsOfTile_.end(), 0) == 0;
 }
 
 /// Reads the header of one tile-part, from just after its first marker, and moves past its data.
@@ -200,10 +203,13 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     const auto length = fields.Read(2);
     const auto tile = fields.Read(2);
     const auto partLength = fields.Read(4);
-    fields.Read(2); // the part's number, and the number of parts
+    fields.Read(1); // the part's number
+    const auto numParts = static_cast<int>(fields.Read(1));
     if (length != 10 || tile >= layout_.GetNumTiles())
         return false;
-    hasTilePart_[static_cast<std::size_t>(tile)] = true;
+    auto& numTileParts = numTilePartsOfTile_[static_cast<std::size_t>(tile)];
+    numTileParts = std::max(numTileParts + 1, numTileParts == 0 ? numParts : 0);
+    layout_.numMarkers += 2; // with the start of data
 
     for (auto marker = fields.Read(2); marker != kStartOfData; marker = fields.Read(2))
         if (!ReadMarkerSegment(marker, tile))
@@ -223,6 +229,7 @@ bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t 
     const auto end = start + fields.Read(2);
     if (marker >> 8 != 0xFF || end < start + 2)
         return false;
+    ++layout_.numMarkers;
 
     bool isRead = true;
     if (marker == kCodingStyle || marker == kComponentCodingStyle)

@@ -63,6 +63,10 @@ struct SJpeg2000Layout
     std::vector<int> numLayers;          ///< of each tile
     std::vector<SJpeg2000Coding> coding; ///< of each component of each tile, tile after tile
 
+    /// OpenJPEG notes every marker of the headers, and each tile's parts, as many as the first part says or found.
+    std::int64_t numMarkers = 0;
+    std::int64_t numTileParts = 0;
+
     std::int64_t GetNumTiles() const { return numTilesAcross * numTilesDown; }
 
     /// The components that decoding gives: a palette makes one of each of its columns.
@@ -117,7 +121,7 @@ private:
     bool isCodeStream_;
     std::vector<SJpeg2000Coding> mainCoding_; ///< of each component, until a tile changes its own
     int mainNumLayers_ = 0;
-    std::vector<bool> hasTilePart_;
+    std::vector<int> numTilePartsOfTile_; ///< found so far, or as many as its first part says if more
 };
 
 } // namespace Velnor::FileIO
