@@ -281,16 +281,13 @@ bool CJpeg2000HeaderReader::ReadCodingStyle(std::int64_t tile, bool isForAllComp
     if (fields.GetPosition() != end)
         return false;
 
-    const int last = isForAllComponents ? static_cast<int>(layout_.components.size()) - 1 : component;
-    for (int other = component; other <= last; ++other)
-    {
-        auto& coding = GetCoding(tile, other);
+    ForComponents(tile, isForAllComponents ? -1 : component, [&](SJpeg2000Coding& coding) {
         const auto quantisation = coding;
         coding = given;
         coding.guardBits = quantisation.guardBits;
         coding.exponents = quantisation.exponents;
         coding.roiShift = quantisation.roiShift;
-    }
+    });
     return true;
 }
 
@@ -321,13 +318,10 @@ bool CJpeg2000HeaderReader::ReadQuantisation(std::int64_t tile, bool isForAllCom
     if (fields.GetPosition() != end)
         return false;
 
-    const int last = isForAllComponents ? static_cast<int>(layout_.components.size()) - 1 : component;
-    for (int other = component; other <= last; ++other)
-    {
-        auto& coding = GetCoding(tile, other);
+    ForComponents(tile, isForAllComponents ? -1 : component, [&](SJpeg2000Coding& coding) {
         coding.guardBits = given.guardBits;
         coding.exponents = given.exponents;
-    }
+    });
     return true;
 }
 
@@ -347,6 +341,14 @@ bool CJpeg2000HeaderReader::ReadComponentIndex(int& component)
     const auto numComponents = static_cast<int>(layout_.components.size());
     component = static_cast<int>(fields_->Read(numComponents > 256 ? 2 : 1));
     return component < numComponents;
+}
+
+template <typename Change>
+void CJpeg2000HeaderReader::ForComponents(std::int64_t tile, int component, const Change& change)
+{
+    const auto numComponents = static_cast<int>(layout_.components.size());
+    for (int other = std::max(component, 0); other < (component < 0 ? numComponents : component + 1); ++other)
+        change(GetCoding(tile, other));
 }
 
 SJpeg2000Coding& CJpeg2000HeaderReader::GetCoding(std::int64_t tile, int component)

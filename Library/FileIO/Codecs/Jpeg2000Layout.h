@@ -115,6 +115,9 @@ private:
     bool ReadRegionOfInterest(std::int64_t tile, std::int64_t end);
     bool ReadComponentIndex(int& component);
     SJpeg2000Coding& GetCoding(std::int64_t tile, int component);
+    /// Changes one component's coding, or every component's for -1.
+    template <typename Change>
+    void ForComponents(std::int64_t tile, int component, const Change& change);
 
     std::unique_ptr<CFields> fields_;
     SJpeg2000Layout layout_;
