@@ -113,7 +113,7 @@ void ReadFile(benchmark::State& state, const std::function<std::string()>& makeF
 void RegisterFileBenchmarks()
 {
     const auto fixture = [](const std::string& name) { return [name] { return VELNOR_FIXTURES + name; }; };
-    const auto file = [](const std::string& name) { return [name] { return VELNOR_BENCHMARK_FILES + name; }; };
+    const auto benchmarkFile = [](const std::string& name) { return [name] { return VELNOR_BENCHMARK_FILES + name; }; };
     const struct
     {
         const char* name;
@@ -133,8 +133,8 @@ void RegisterFileBenchmarks()
         {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
         {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
         // Within what an honest file of their size may cost, and so read.
-        {"CodeBlocksOf16By8", file("blocks-16x8.jp2"), VEL_OK},
-        {"34PassesOnOneByte", file("passes-34.jp2"), VEL_OK},
+        {"CodeBlocksOf16By8", benchmarkFile("blocks-16x8.jp2"), VEL_OK},
+        {"34PassesOnOneByte", benchmarkFile("passes-34.jp2"), VEL_OK},
     };
     for (const auto& [name, file, expected] : files)
         benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)
