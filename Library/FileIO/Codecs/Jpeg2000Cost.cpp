@@ -155,6 +155,21 @@ double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers, int nu
     return kChunkBytes * capacity + kAllocationBytes + kSegmentBytes * std::max(numSegmentRecords - kSegmentsAtOnce, 0);
 }
 
+/// A band's precincts: those in the same class of columns and rows hold the same code-blocks.
+void CountBand(SJpeg2000TileCounts& counts, const std::vector<SCellClass>& columns, const std::vector<SCellClass>& rows)
+{
+    std::int64_t blocksAcross = 0;
+    std::int64_t blocksDown = 0;
+    for (const auto& column : columns)
+        blocksAcross += column.numCells * column.numBlocks;
+    for (const auto& row : rows)
+        blocksDown += row.numCells * row.numBlocks;
+    counts.numBlocks += blocksAcross * blocksDown;
+    for (const auto& column : columns)
+        for (const auto& row : rows)
+            counts.numTreeNodes += 2 * column.numCells * row.numCells * CountTreeNodes(column.numBlocks, row.numBlocks);
+}
+
 void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding,
                      int resolution, int numLayers)
 {
@@ -180,24 +195,15 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
     for (int band = isLowest ? 0 : 1; band <= (isLowest ? 0 : 3); ++band)
     {
         const auto extent = isLowest ? area : GetBand(tileComponent, level, band);
-        const auto columns = ClassifyCells(across, originX, cellWidth, extent.x0, extent.x1, blockWidth);
-        const auto rows = ClassifyCells(down, originY, cellHeight, extent.y0, extent.y1, blockHeight);
+        const auto numBlocksBefore = counts.numBlocks;
         counts.numPrecincts += across * down;
-        std::int64_t blocksAcross = 0;
-        std::int64_t blocksDown = 0;
-        for (const auto& column : columns)
-            blocksAcross += column.numCells * column.numBlocks;
-        for (const auto& row : rows)
-            blocksDown += row.numCells * row.numBlocks;
-        counts.numBlocks += blocksAcross * blocksDown;
-        for (const auto& column : columns)
-            for (const auto& row : rows)
-                counts.numTreeNodes +=
-                    2 * column.numCells * row.numCells * CountTreeNodes(column.numBlocks, row.numBlocks);
+        CountBand(counts, ClassifyCells(across, originX, cellWidth, extent.x0, extent.x1, blockWidth),
+                  ClassifyCells(down, originY, cellHeight, extent.y0, extent.y1, blockHeight));
+
         const int numPasses = GetMostPasses(coding, isLowest ? 0 : 3 * (resolution - 1) + band);
         counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
-        counts.numContributionBytes +=
-            static_cast<double>(blocksAcross * blocksDown) * GetContributionBytes(coding, numLayers, numPasses);
+        counts.numContributionBytes += static_cast<double>(counts.numBlocks - numBlocksBefore) *
+                                       GetContributionBytes(coding, numLayers, numPasses);
     }
 }
 
@@ -223,6 +229,27 @@ double GetTileRecordBytes(const SJpeg2000Layout& layout)
 {
     return static_cast<double>(layout.GetNumTiles()) *
            (kTileRecordBytes + kTileComponentRecordBytes * static_cast<double>(layout.components.size()));
+}
+
+/// What OpenJPEG holds for one tile while it decodes it. The records of a tile's precincts and code-blocks serve the
+/// next tile again, so only the largest tile counts.
+double GetTileBytes(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000TileCounts& counts)
+{
+    const double numInclusionFlags = static_cast<double>(layout.numLayers[static_cast<std::size_t>(tile)] + 1) *
+                                     counts.numMostResolutions * static_cast<double>(layout.components.size()) *
+                                     static_cast<double>(counts.numMostPrecincts);
+    // A single tile's samples are the image's.
+    const double sampleBytes = layout.GetNumTiles() > 1 ? kSampleBytes * static_cast<double>(counts.numSamples) : 0;
+    return sampleBytes + kPrecinctBytes * static_cast<double>(counts.numPrecincts) +
+           kBlockBytes * static_cast<double>(counts.numBlocks) +
+           kTreeNodeBytes * static_cast<double>(counts.numTreeNodes) + kIncludeFlagBytes * numInclusionFlags +
+           std::min(counts.numContributionBytes, kContributionBytesPerFileByte * static_cast<double>(layout.fileSize));
+}
+
+double GetTileWork(const SJpeg2000TileCounts& counts)
+{
+    return kTileNs + kPassNs * counts.numSamplePasses + kSampleNs * static_cast<double>(counts.numSamples) +
+           kBlockNs * static_cast<double>(counts.numBlocks) + kPacketNs * static_cast<double>(counts.numPackets);
 }
 
 void CheckBudget(const SJpeg2000Cost& cost, const SJpeg2000Cost& budget)
@@ -254,24 +281,12 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout)
 {
     double largestTileBytes = 0;
     SJpeg2000Cost cost;
-    const bool isTiled = layout.GetNumTiles() > 1;
     for (std::int64_t tile = 0; tile < layout.GetNumTiles(); ++tile)
     {
         const auto counts = CountJpeg2000Tile(layout, tile);
-        const double numInclusionFlags = static_cast<double>(layout.numLayers[static_cast<std::size_t>(tile)] + 1) *
-                                         counts.numMostResolutions * static_cast<double>(layout.components.size()) *
-                                         static_cast<double>(counts.numMostPrecincts);
-        const double tileBytes =
-            (isTiled ? kSampleBytes * static_cast<double>(counts.numSamples) : 0) +
-            kPrecinctBytes * static_cast<double>(counts.numPrecincts) +
-            kBlockBytes * static_cast<double>(counts.numBlocks) +
-            kTreeNodeBytes * static_cast<double>(counts.numTreeNodes) + kIncludeFlagBytes * numInclusionFlags +
-            std::min(counts.numContributionBytes, kContributionBytesPerFileByte * static_cast<double>(layout.fileSize));
-        largestTileBytes = std::max(largestTileBytes, tileBytes);
+        largestTileBytes = std::max(largestTileBytes, GetTileBytes(layout, tile, counts));
         cost.numPackets += counts.numPackets;
-        cost.work += kTileNs + kPassNs * counts.numSamplePasses + kSampleNs * static_cast<double>(counts.numSamples) +
-                     kBlockNs * static_cast<double>(counts.numBlocks) +
-                     kPacketNs * static_cast<double>(counts.numPackets);
+        cost.work += GetTileWork(counts);
     }
 
     cost.work +=

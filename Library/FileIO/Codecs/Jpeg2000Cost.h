@@ -32,7 +32,8 @@ struct SJpeg2000Cost
 
 SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout);
 
-/// What the costliest honest file with the samples of this layout costs: lossless noise.
+/// What a reading of as many samples may cost: the memory of the costliest honest file, lossless noise, and a quarter
+/// more, and its time.
 SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout);
 
 /// Called after the size is read, before anything is allocated for the tiles.

@@ -1,7 +1,5 @@
 #include "FileIO/Codecs/Jpeg2000Layout.h"
 
-#include <numeric>
-
 namespace Velnor::FileIO
 {
 namespace
@@ -179,20 +177,25 @@ bool CJpeg2000HeaderReader::ReadTiles()
         if (marker == kEndOfCodeStream || !ReadMarkerSegment(marker, -1))
             return false;
     if (mainNumLayers_ == 0 || mainCoding_[0].numResolutions == 0)
-        return false; // OpenJPEG needs both a coding style and a quantisation in the main header
+        return false; // OpenJPEG needs a coding style in the main header
 
     const auto numTiles = static_cast<std::size_t>(layout_.GetNumTiles());
     layout_.numLayers.assign(numTiles, mainNumLayers_);
     layout_.coding.reserve(numTiles * mainCoding_.size());
     for (std::size_t tile = 0; tile < numTiles; ++tile)
         layout_.coding.insert(layout_.coding.end(), mainCoding_.begin(), mainCoding_.end());
-    numTilePartsOfTile_.assign(numTiles, 0);
+    tileParts_.assign(numTiles, {});
 
     for (auto marker = kStartOfTilePart; marker != kEndOfCodeStream; marker = fields.Read(2))
         if (marker != kStartOfTilePart || !ReadTilePart())
             return false;
-    layout_.numTileParts = std::accumulate(numTilePartsOfTile_.begin(), numTilePartsOfTile_.end(), std::int64_t{0});
-    return std::count(numTilePartsOfTile_.begin(), numTilePartsOfTile_.end(), 0) == 0;
+    bool isEveryTileThere = true;
+    for (const auto& parts : tileParts_)
+    {
+        layout_.numTileParts += std::max(parts.numFound, parts.numDeclared); // OpenJPEG's records of them
+        isEveryTileThere = isEveryTileThere && parts.numFound > 0;
+    }
+    return isEveryTileThere;
 }
 
 /// Reads the header of one tile-part, from just after its first marker, and moves past its data.
@@ -207,8 +210,9 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     const auto numParts = static_cast<int>(fields.Read(1));
     if (length != 10 || tile >= layout_.GetNumTiles())
         return false;
-    auto& numTileParts = numTilePartsOfTile_[static_cast<std::size_t>(tile)];
-    numTileParts = std::max(numTileParts + 1, numTileParts == 0 ? numParts : 0);
+    auto& parts = tileParts_[static_cast<std::size_t>(tile)];
+    if (parts.numFound++ == 0)
+        parts.numDeclared = numParts;
     layout_.numMarkers += 2; // with the start of data
 
     for (auto marker = fields.Read(2); marker != kStartOfData; marker = fields.Read(2))

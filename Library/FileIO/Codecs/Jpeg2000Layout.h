@@ -93,12 +93,12 @@ public:
 
     /// Reads up to the end of the size marker: the image, the tile grid and the components, but not yet the tiles.
     /// False for a file that is cut or malformed there.
-    /// @throws CFileIoError for too many pixels, and for samples deeper than 8 bits
+    /// @throws CFileIoError for too many pixels, for more tiles than the file can hold, and for samples deeper than
+    ///         8 bits
     bool ReadSize();
 
     /// Reads the coding parameters of every tile, after ReadSize. False for a file that is cut or malformed, or that
     /// lacks a part of some tile.
-    /// @throws CFileIoError for more tiles than the file can hold
     bool ReadTiles();
 
     const SJpeg2000Layout& GetLayout() const { return layout_; }
@@ -124,7 +124,12 @@ private:
     bool isCodeStream_;
     std::vector<SJpeg2000Coding> mainCoding_; ///< of each component, until a tile changes its own
     int mainNumLayers_ = 0;
-    std::vector<int> numTilePartsOfTile_; ///< found so far, or as many as its first part says if more
+    struct STileParts
+    {
+        int numFound = 0;
+        int numDeclared = 0; ///< by its first part; 0 if it says nothing
+    };
+    std::vector<STileParts> tileParts_; ///< of each tile
 };
 
 } // namespace Velnor::FileIO
