@@ -118,6 +118,8 @@ std::int64_t GetMostJpegBytes(const Bytes& start)
     const auto read = [&](std::size_t position) { return position < start.size() ? start[position] : 0; };
     for (std::size_t position = 2; position + 4 <= start.size();)
     {
+        while (read(position + 1) == 0xFF && position + 4 < start.size()) // bytes that fill before a marker
+            ++position;
         const int marker = read(position + 1);
         if (read(position) != 0xFF || marker == 0xD9 || marker == 0xDA)
             break;
