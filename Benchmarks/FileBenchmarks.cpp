@@ -94,7 +94,9 @@ void ReadFile(benchmark::State& state, const std::function<std::string()>& makeF
     const auto path = makeFile();
     for ([[maybe_unused]] auto run : state)
     {
+        state.PauseTiming(); // giving back what earlier benchmarks left is no part of the reading
         const double before = StartMeasuringMemory();
+        state.ResumeTiming();
         VEL_Image image;
         int code = VEL_ReadImageHeader(&image, path.c_str());
         if (code == VEL_OK)
