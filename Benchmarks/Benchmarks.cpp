@@ -201,6 +201,7 @@ void Register()
     for (auto* search : {RegisterBenchmark("SearchByLibrary", SearchByLibrary),
                          RegisterBenchmark("SearchByHostThreads", SearchByHostThreads)})
         search->ArgName("threads")->RangeMultiplier(2)->Range(1, 8)->UseRealTime()->Unit(benchmark::kMillisecond);
+    RegisterCraftedBenchmarks();
     RegisterFileBenchmarks();
 }
 

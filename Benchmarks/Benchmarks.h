@@ -10,3 +10,4 @@ double StartMeasuringMemory();
 double GetPeakMemory();
 
 void RegisterFileBenchmarks();
+void RegisterCraftedBenchmarks();

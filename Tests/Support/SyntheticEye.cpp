@@ -158,6 +158,15 @@ SPicture Render(const SCapture& capture, double scale)
     });
 }
 
+SPicture Render(const SCapture& capture, int width, int height)
+{
+    const CEye eye(capture);
+    CRandom random(capture.seed);
+    return Paint(width, height, [&](int x, int y) {
+        return eye.At(x - capture.x, y - capture.y) + random.Between(-capture.noise, capture.noise);
+    });
+}
+
 SPicture MakeNoise(int width, int height, unsigned seed, int darkest, int brightest)
 {
     CRandom random(seed);
@@ -172,6 +181,27 @@ SPicture MakeGridOfPupils()
         const int dx = x % kSpacing - kSpacing / 2;
         const int dy = y % kSpacing - kSpacing / 2;
         return y < 7 * kSpacing && dx * dx + dy * dy <= kRadius * kRadius ? 10 : 200;
+    });
+}
+
+SPicture MakeLatticeOfPupils(int width, int height, int spacing, int radius)
+{
+    return Paint(width, height, [=](int x, int y) {
+        const int dx = x % spacing - spacing / 2;
+        const int dy = y % spacing - spacing / 2;
+        return dx * dx + dy * dy <= radius * radius ? 10 : 200;
+    });
+}
+
+SPicture MakeRowsOfHighlights(int spacing, int pupilRadius, int highlightRadius)
+{
+    return Paint(kWidth, kHeight, [=](int x, int y) {
+        const int dx = x % spacing - spacing / 2;
+        const int dy = y % spacing - spacing / 2;
+        const int distanceSquared = dx * dx + dy * dy;
+        if (distanceSquared <= highlightRadius * highlightRadius)
+            return kReflectionLevel;
+        return distanceSquared <= pupilRadius * pupilRadius ? kPupilLevel : kSkinLevel;
     });
 }
 

@@ -38,6 +38,9 @@ SCapture MakeCapture(unsigned identity, unsigned number);
 /// A picture of `scale` times 640 by 480.
 SPicture Render(const SCapture& capture, double scale = 1.0);
 
+/// A picture of width by height pixels, at the scale of a frame of 640 by 480.
+SPicture Render(const SCapture& capture, int width, int height);
+
 inline SPicture MakeEye(unsigned identity, unsigned number)
 {
     return Render(MakeCapture(identity, number));
@@ -46,7 +49,13 @@ inline SPicture MakeEye(unsigned identity, unsigned number)
 /// Pixels drawn evenly from `darkest` to `brightest`.
 SPicture MakeNoise(int width, int height, unsigned seed, int darkest = 0, int brightest = 255);
 
-/// 640 by 480 with 70 dark discs, each a perfect pupil without an iris: the most work that a request can be given.
+/// 640 by 480 with 70 dark discs, each a perfect pupil without an iris.
 SPicture MakeGridOfPupils();
+
+/// Dark discs of a radius on a bright ground, their centres `spacing` apart in rows and columns.
+SPicture MakeLatticeOfPupils(int width, int height, int spacing, int radius);
+
+/// 640 by 480: a lattice of dark discs, each with a highlight at its centre, as the KV3T camera's light leaves one.
+SPicture MakeRowsOfHighlights(int spacing, int pupilRadius, int highlightRadius);
 
 } // namespace Synthetic
