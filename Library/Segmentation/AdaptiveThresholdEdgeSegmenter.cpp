@@ -14,6 +14,17 @@ namespace Velnor::Segmentation
 
 using namespace Utils;
 
+namespace
+{
+
+/// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. In
+/// 604 real eyes, on every road, no stage searched more than 3 pupils, and none found its iris later than at the 2nd.
+/// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound
+/// its request costs about 30 times that of a real eye, and not hundreds of times.
+constexpr std::size_t kMaxIrisSearches = 8;
+
+} // namespace
+
 template <typename TPupilFinder>
 void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::Segment(SSegmentationInfo& info, const GreyView& image)
 {
@@ -36,6 +47,8 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
     SSegmentationInfo work;
     for (const auto& candidate : candidates)
     {
+        if (triedPupils.size() == kMaxIrisSearches)
+            break;
         RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image);
         if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
             continue;

@@ -8,7 +8,7 @@ namespace Velnor::Segmentation
 {
 
 /// One stage of CMultiStageSegmenter: tries the finder's pupil candidates, best first, until one has an iris around it.
-/// If none has, the record holds the last pupil that was tried.
+/// If none has, the record holds the last pupil that was tried. At most 8 distinct pupils are tried.
 template <typename TPupilFinder>
 class CAdaptiveThresholdEdgeSegmenter : public CSegmenterBase
 {

@@ -57,6 +57,31 @@ CMatchTemplate MakeTemplateByMethod(SPicture eye, const VelnorSegmenter::Point& 
     return CMatchTemplate(bytes.data());
 }
 
+/// 640 by 480: a plain eye at the right, with an uneven highlight in its pupil, and decoys at the left that a search
+/// tries first. A dark disc is darker than the pupil; a highlight in a small dark disc is evener than the eye's. None
+/// has an iris around it.
+SPicture MakeEyeBehindDecoys(int numDecoys, bool highlights)
+{
+    SPicture picture{640, 480, Bytes(640 * 480)};
+    const auto isWithin = [](int x, int y, int centreX, int centreY, int radius) {
+        return std::hypot(x - centreX, y - centreY) <= radius;
+    };
+    const auto levelAt = [&](int x, int y) {
+        for (int decoy = 0; decoy < numDecoys; ++decoy)
+            if (highlights && isWithin(x, y, 30 + 40 * (decoy % 4), 30 + 40 * (decoy / 4), 9))
+                return isWithin(x, y, 30 + 40 * (decoy % 4), 30 + 40 * (decoy / 4), 5) ? 255 : 30;
+            else if (!highlights && isWithin(x, y, 36 + 56 * (decoy % 3), 40 + 56 * (decoy / 3), 24))
+                return 2;
+        if (isWithin(x, y, 486, 234, 7))
+            return isWithin(x, y, 486, 234, 2) ? 220 : 255;
+        return isWithin(x, y, 480, 240, 30) ? 30 : isWithin(x, y, 480, 240, 100) ? 100 : 200;
+    };
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = static_cast<unsigned char>(levelAt(x, y));
+    return picture;
+}
+
 } // namespace
 
 TEST(Recognition, EveryRoadFindsTheCirclesAndTellsEyesApart)
@@ -168,6 +193,35 @@ TEST(Recognition, ImagesWithoutAnEyeFailAndLeaveTheTemplate)
         EXPECT_FALSE(GetTemplate(enrol, result, image)) << test.what;
         EXPECT_FALSE(result.pupilFound) << test.what;
         EXPECT_EQ(BytesOf(enrol), before) << test.what;
+    }
+}
+
+// A stage searches the iris about 8 pupils at most. Past that, it ends as if it had found nothing more: the eye is as
+// good as not there.
+TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
+{
+    const struct
+    {
+        int numDecoys;
+        bool highlights;
+        ECaptureDevice device;
+        bool found;
+    } cases[] = {
+        {7, false, kAnyCamera, true},
+        {8, false, kAnyCamera, false},
+    };
+    for (const auto& test : cases)
+    {
+        CEnrolTemplate enrol;
+        SSegmentationResult result;
+        EXPECT_EQ(
+            GetTemplate(enrol, result, ToObject(MakeEyeBehindDecoys(test.numDecoys, test.highlights), test.device)),
+            test.found)
+            << test.numDecoys << " decoys, device " << test.device;
+        if (test.found)
+        {
+            EXPECT_NEAR(result.irisX, 480, 3) << test.numDecoys << " decoys, device " << test.device;
+        }
     }
 }
 
