@@ -76,6 +76,15 @@ CDiscMask::CDiscMask(const CCircle<int>& circle, const vigra::Size2D& imageSize)
     Draw(circle, true);
 }
 
+void CDiscMask::Erase(const CCircle<int>& circle)
+{
+    const int radius = circle.GetRadius();
+    const bool missesBox = circle.GetX() + radius < origin_.x || circle.GetX() - radius >= origin_.x + mask_.width() ||
+                           circle.GetY() + radius < origin_.y || circle.GetY() - radius >= origin_.y + mask_.height();
+    if (!missesBox)
+        Draw(circle, false);
+}
+
 void CDiscMask::Draw(const CCircle<int>& circle, bool value)
 {
     DrawFilledCircle(mask_, {circle.GetX() - origin_.x, circle.GetY() - origin_.y, circle.GetRadius()}, value);

@@ -36,8 +36,8 @@ class CDiscMask
 public:
     CDiscMask(const CCircle<int>& circle, const vigra::Size2D& imageSize);
 
-    /// Takes another disc out of this one.
-    void Erase(const CCircle<int>& circle) { Draw(circle, false); }
+    /// Takes another disc out of this one; one that lies outside the disc's box costs a comparison.
+    void Erase(const CCircle<int>& circle);
 
     /// Calls visit(x, y) for each pixel, row by row from the top.
     template <typename Visit>

@@ -196,8 +196,8 @@ TEST(Recognition, ImagesWithoutAnEyeFailAndLeaveTheTemplate)
     }
 }
 
-// A stage searches the iris about 8 pupils at most. Past that, it ends as if it had found nothing more: the eye is as
-// good as not there.
+// A stage searches the iris about 8 pupils at most, and the KV3T road starts from 16 reflections at most. Past that, a
+// search ends as if it had found nothing more: the eye is as good as not there.
 TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
 {
     const struct
@@ -209,6 +209,8 @@ TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
     } cases[] = {
         {7, false, kAnyCamera, true},
         {8, false, kAnyCamera, false},
+        {15, true, kKV3TCamera, true},
+        {16, true, kKV3TCamera, false},
     };
     for (const auto& test : cases)
     {

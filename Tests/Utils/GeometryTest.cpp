@@ -181,17 +181,22 @@ TEST(Rasterise, DiscIsTruncatedAndClipped)
 
 TEST(Rasterise, DiscMaskVisitsWhatWouldBePainted)
 {
+    // Erased: across the disc, one pixel into the box of (10, 10, 6) from each side, and one pixel short of it.
+    const CCircle<int> erased[] = {{7, 12, 3}, {3, 10, 1},  {17, 10, 1}, {10, 3, 1},  {10, 17, 1},
+                                   {2, 10, 1}, {18, 10, 1}, {10, 2, 1},  {10, 18, 1}, {-9, -9, 2}};
     for (const auto& circle : {CCircle<int>(10, 10, 6), {1, 18, 7}, {-30, 5, 4}, {10, 10, 100}, {10, 10, -1}})
     {
         BinaryImage painted(24, 20);
         DrawFilledCircle(painted, circle, true);
-        DrawFilledCircle(painted, {7, 12, 3}, false);
-
         CDiscMask mask(circle, painted.size());
-        mask.Erase({7, 12, 3});
+        for (const auto& other : erased)
+        {
+            DrawFilledCircle(painted, other, false);
+            mask.Erase(other);
+        }
         BinaryImage visited(painted.size());
         mask.ForEachPixel([&](int x, int y) { visited(x, y) = true; });
-        EXPECT_EQ(PixelsOf(visited), PixelsOf(painted));
+        EXPECT_EQ(PixelsOf(visited), PixelsOf(painted)) << circle.GetX() << ", " << circle.GetY();
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Utils/BasicException.h"
 #include "Utils/Rasterise.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 using namespace Velnor;
@@ -19,6 +21,12 @@ constexpr int kBoundaryOrder = 3;
 
 /// Lets pupils be refined from a radius of 11 on.
 constexpr double kPupilRefineFactor = 0.5;
+
+/// Only the first reflections, the evenest, start pupil searches; all still count as reflections in a pupil. Of 400
+/// real eyes with a painted highlight, none had more than 4 reflections. Rows of highlights give hundreds, each the
+/// start of two pupil searches and of as many iris searches: with this bound their request costs at most about 6 times
+/// that of a real eye, and not 80 times.
+constexpr std::size_t kMaxStartingReflections = 16;
 
 SpecRefSegmenter MakeKV3TSegmenter()
 {
@@ -106,12 +114,13 @@ void SpecRefSegmenter::EvaluateCandidates(Entries& entries, const Reflections& r
     const auto range = Image::GetGreyRange(Image::ViewOf(*image));
     maxMeanGrey_ = Round(range.min + brightnessFraction_ * range.max);
 
-    for (const auto& reflection : reflections)
+    const auto starts = std::next(reflections.begin(), std::min(reflections.size(), kMaxStartingReflections));
+    for (auto start = reflections.begin(); start != starts; ++start)
         for (const int method : {VelnorSegmenter::kByThreshold, VelnorSegmenter::kByProfile})
         {
             try
             {
-                EvaluateCandidate(entries, reflections, reflection, image, method);
+                EvaluateCandidate(entries, reflections, *start, image, method);
             }
             catch (const CBasicException&)
             {

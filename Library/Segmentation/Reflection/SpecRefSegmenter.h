@@ -20,8 +20,8 @@ bool SegmentKV3TImage(SSegmentationInfo& info, const GreyView& image);
 
 /// Segments an eye from the reflection that the camera's light leaves in the pupil.
 ///
-/// Every reflection is the start of two pupil searches. Of the pupils that are dark and even enough, the darkest that
-/// has an iris around it wins.
+/// Each of the evenest reflections is the start of two pupil searches. Of the pupils that are dark and even enough, the
+/// darkest that has an iris around it wins.
 class SpecRefSegmenter
 {
 public:
