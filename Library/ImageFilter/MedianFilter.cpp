@@ -2,19 +2,237 @@
 
 #include "ImageFilter/ImageExtensionFilter.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// Not a true median: each result is the previous pixel's result of its row, brought between the two middle ranks of
+// its window, the (k)-th and the (k+1)-th smallest value for k = rows * columns / 2; the first pixel of a row gets the
+// k-th. Stored templates depend on this, so rows must be walked from left to right.
+//
+// A window's ranks are found in two steps: its bucket of sixteen grey levels, then its level within the bucket. The
+// counts of each column over the window's rows are kept for the buckets and for the levels of each bucket, and
+// the window adds them up, sliding along the row; the levels of a bucket only when that bucket is asked for.
 
 namespace Velnor::ImageFilter
 {
 namespace
 {
 
-/// Filters one row. `top` is the upper left pixel of its first window in the padded image.
-///
-/// Not a true median: the result may lie one rank below it, depending on the previous pixel.
-/// Stored templates depend on this, so rows must be walked from left to right.
-void FilterRow(unsigned char* destination, int width, const unsigned char* top, std::ptrdiff_t stride,
-               vigra::Size2D window, int rank)
+/// Sixteen counts of one byte: one for each bucket, or one for each level of a bucket. Each counts the values at or
+/// below its bucket or level, so that the counts rise from lane to lane. A byte is exact for at most 255 values.
+using Counts = unsigned char __attribute__((vector_size(16)));
+
+constexpr int kNumLanes = 16;
+constexpr int kMaxCountedValues = 255;
+
+/// What one value adds to cumulative counts: 1 in each lane from its own on. Also every count in all lanes.
+class CLaneTables
+{
+public:
+    CLaneTables()
+    {
+        for (int first = 0; first <= kNumLanes; ++first)
+            for (int lane = 0; lane < kNumLanes; ++lane)
+                steps_[first][lane] = lane >= first ? 1 : 0;
+        for (int count = 0; count <= kMaxCountedValues; ++count)
+            broadcasts_[count] = Counts{} + static_cast<unsigned char>(count);
+    }
+
+    const Counts& GetStep(int firstLane) const { return steps_[firstLane]; }
+    const Counts& GetBroadcast(int count) const { return broadcasts_[count]; }
+
+private:
+    std::array<Counts, kNumLanes + 1> steps_{};
+    std::array<Counts, kMaxCountedValues + 1> broadcasts_{};
+};
+
+const CLaneTables& GetLaneTables()
+{
+    static const CLaneTables tables;
+    return tables;
+}
+
+/// The number of leading lanes whose count is below `limit`; since the counts rise, they are those before the first
+/// that reaches it. The last lane must reach it.
+int CountLanesBelow(const Counts& counts, const Counts& limit)
+{
+    const Counts below = counts < limit;
+#ifdef __SSE2__
+    __m128i bits;
+    std::memcpy(&bits, &below, sizeof(bits));
+    return __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(bits)));
+#else
+    // A lane below holds 0xFF: a byte of 1 each, added up by the multiplication in the top byte.
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &below, sizeof(halves));
+    return static_cast<int>((((halves[0] & kOnes) + (halves[1] & kOnes)) * kOnes) >> 56);
+#endif
+}
+
+/// For each column of a padded image, the counts of the values in the rows of the window about one row of the image.
+class CColumnCounts
+{
+public:
+    CColumnCounts(const GreyImage& padded, int windowHeight)
+        : padded_(padded), windowHeight_(windowHeight), width_(padded.width()), buckets_(width_),
+          levels_(static_cast<std::size_t>(kNumLanes) * width_)
+    {
+        for (int row = 0; row < windowHeight; ++row)
+            for (int column = 0; column < width_; ++column)
+                Add(column, padded(column, row));
+    }
+
+    /// From the window about image row y to that about row y + 1.
+    void MoveDown(int y)
+    {
+        const unsigned char* leaving = padded_[y];
+        const unsigned char* entering = padded_[y + windowHeight_];
+        for (int column = 0; column < width_; ++column)
+            if (leaving[column] != entering[column])
+            {
+                Remove(column, leaving[column]);
+                Add(column, entering[column]);
+            }
+    }
+
+    const Counts& GetBuckets(int column) const { return buckets_[column]; }
+    const Counts* GetLevelsOfBucket(int bucket) const { return &levels_[static_cast<std::size_t>(bucket) * width_]; }
+
+private:
+    void Add(int column, int value)
+    {
+        const auto& tables = GetLaneTables();
+        buckets_[column] += tables.GetStep(value / kNumLanes);
+        GetLevels(column, value) += tables.GetStep(value % kNumLanes);
+    }
+
+    void Remove(int column, int value)
+    {
+        const auto& tables = GetLaneTables();
+        buckets_[column] -= tables.GetStep(value / kNumLanes);
+        GetLevels(column, value) -= tables.GetStep(value % kNumLanes);
+    }
+
+    Counts& GetLevels(int column, int value)
+    {
+        return levels_[static_cast<std::size_t>(value / kNumLanes) * width_ + column];
+    }
+
+    const GreyImage& padded_;
+    int windowHeight_;
+    int width_;
+    std::vector<Counts> buckets_;
+    std::vector<Counts> levels_; ///< bucket by bucket, each across all columns
+};
+
+/// The two middle ranks of the windows along one row, window by window from the left. The level counts of the bucket
+/// of the lower rank are carried along; those of other buckets are summed anew, or brought up to date, when asked for.
+class CMiddleRanks
+{
+public:
+    CMiddleRanks(const CColumnCounts& columns, int windowWidth, int rank)
+        : columns_(columns), windowWidth_(windowWidth), rank_(rank)
+    {
+        for (int column = 0; column < windowWidth; ++column)
+            buckets_ += columns.GetBuckets(column);
+        sumColumns_.fill(kNeverSummed);
+        heldLevels_ = GetLevels(heldBucket_);
+    }
+
+    /// Moves to the window whose first column is x, one to the right of the last.
+    void MoveRight(int x)
+    {
+        x_ = x;
+        buckets_ += columns_.GetBuckets(x + windowWidth_ - 1) - columns_.GetBuckets(x - 1);
+        const Counts* levels = columns_.GetLevelsOfBucket(heldBucket_);
+        heldLevels_ += levels[x + windowWidth_ - 1] - levels[x - 1];
+    }
+
+    /// The levels of the values of ranks k and k + 1, counted from 1, for k the rank given.
+    std::pair<int, int> Find()
+    {
+        const auto& tables = GetLaneTables();
+        const int lowBucket = CountLanesBelow(buckets_, tables.GetBroadcast(rank_));
+        if (lowBucket != heldBucket_)
+            Hold(lowBucket);
+        const int below = lowBucket > 0 ? buckets_[lowBucket - 1] : 0;
+        const int low = lowBucket * kNumLanes + CountLanesBelow(heldLevels_, tables.GetBroadcast(rank_ - below));
+
+        const int highBucket = CountLanesBelow(buckets_, tables.GetBroadcast(rank_ + 1));
+        if (highBucket == lowBucket)
+            return {low, lowBucket * kNumLanes + CountLanesBelow(heldLevels_, tables.GetBroadcast(rank_ + 1 - below))};
+        // Exactly k values lie in the lower buckets: the (k + 1)-th is the smallest of the higher one.
+        return {low, highBucket * kNumLanes + CountLanesBelow(GetLevels(highBucket), tables.GetBroadcast(1))};
+    }
+
+private:
+    /// Far enough to the left that a bucket's sum is made anew.
+    static constexpr int kNeverSummed = std::numeric_limits<int>::min() / 2;
+
+    void Hold(int bucket)
+    {
+        sums_[heldBucket_] = heldLevels_;
+        sumColumns_[heldBucket_] = x_;
+        heldBucket_ = bucket;
+        heldLevels_ = GetLevels(bucket);
+    }
+
+    /// Those of a bucket that is not held, for the window at x_.
+    const Counts& GetLevels(int bucket)
+    {
+        auto& sum = sums_[bucket];
+        const Counts* levels = columns_.GetLevelsOfBucket(bucket);
+        if (const int steps = x_ - sumColumns_[bucket]; steps <= windowWidth_ / 2)
+            for (int first = sumColumns_[bucket] + 1; first <= x_; ++first)
+                sum += levels[first + windowWidth_ - 1] - levels[first - 1];
+        else
+        {
+            sum = Counts{};
+            for (int column = x_; column < x_ + windowWidth_; ++column)
+                sum += levels[column];
+        }
+        sumColumns_[bucket] = x_;
+        return sum;
+    }
+
+    const CColumnCounts& columns_;
+    int windowWidth_;
+    int rank_;
+    int x_ = 0;
+    Counts buckets_{};
+    int heldBucket_ = 0;
+    Counts heldLevels_{};
+    std::array<Counts, kNumLanes> sums_{};
+    std::array<int, kNumLanes> sumColumns_{};
+};
+
+void FilterRow(unsigned char* destination, int width, const CColumnCounts& columns, int windowWidth, int rank)
+{
+    CMiddleRanks ranks(columns, windowWidth, rank);
+    int level = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        if (x > 0)
+            ranks.MoveRight(x);
+        const auto [low, high] = ranks.Find();
+        level = std::clamp(level, low, high);
+        destination[x] = static_cast<unsigned char>(level);
+    }
+}
+
+/// The same with a running histogram of 256 levels, for windows too large for counts of a byte.
+void FilterRowOfLargeWindow(unsigned char* destination, int width, const unsigned char* top, std::ptrdiff_t stride,
+                            vigra::Size2D window, int rank)
 {
     std::array<int, 256> counts{};
     for (int row = 0; row < window.y; ++row)
@@ -54,8 +272,20 @@ void CMedianFilter::Filter(const unsigned char* source, int width, int height, u
 {
     const auto padded = PadImage({source, width, height}, rows, columns);
     const vigra::Size2D window(padded.size().x - width + 1, padded.size().y - height + 1);
+    const int rank = rows * columns / 2;
+    if (window.area() > kMaxCountedValues)
+    {
+        for (int y = 0; y < height; ++y, destination += width)
+            FilterRowOfLargeWindow(destination, width, padded[y], padded.width(), window, rank);
+        return;
+    }
+    CColumnCounts counts(padded, window.y);
     for (int y = 0; y < height; ++y, destination += width)
-        FilterRow(destination, width, padded[y], padded.width(), window, rows * columns / 2);
+    {
+        if (y > 0)
+            counts.MoveDown(y - 1);
+        FilterRow(destination, width, counts, window.x, rank);
+    }
 }
 
 GreyImage CMedianFilter::PadImage(const GreyView& image, int rows, int columns)

@@ -51,21 +51,33 @@ Bytes Morph(int operation, const GreyImage& source, const Bytes& mask, int maskW
 
 TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
 {
-    const auto source = ToImage(MakeNoise(31, 14, 1));
-    for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {7, 7}, {13, 13}})
+    const struct
     {
-        int previous = 0;
-        const auto expected = PaintImage(31, 14, [&](int x, int y) {
-            std::vector<int> window(size.area());
-            for (int i = 0; i < size.area(); ++i)
-                window[i] = PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2);
-            std::sort(window.begin(), window.end());
-            return previous = std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
-        });
-        GreyImage filtered;
-        CMedianFilter(size.y, size.x).Apply(filtered, source);
-        EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << size;
-    }
+        const char* what;
+        GreyImage source;
+    } sources[] = {
+        {"noise", ToImage(MakeNoise(31, 14, 1))},
+        {"four levels about a multiple of 16", ToImage(MakeNoise(37, 18, 2, 14, 17))},
+        {"black and white", PaintImage(33, 17, [](int x, int y) { return (x * 7 + y * y) % 5 < 2 ? 0 : 255; })},
+    };
+    // Counts of a byte reach 255 values in a window of 15 by 17; one of 17 by 17 is counted otherwise.
+    for (const auto& test : sources)
+        for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {7, 7}, {13, 13}, {15, 17}, {17, 17}})
+        {
+            const auto& source = test.source;
+            int previous = 0;
+            const auto expected = PaintImage(source.width(), source.height(), [&](int x, int y) {
+                std::vector<int> window(size.area());
+                for (int i = 0; i < size.area(); ++i)
+                    window[i] = PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2);
+                std::sort(window.begin(), window.end());
+                return previous =
+                           std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
+            });
+            GreyImage filtered;
+            CMedianFilter(size.y, size.x).Apply(filtered, source);
+            EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << test.what << ", " << size;
+        }
 }
 
 TEST(Gradient, EqualsItsDefinition)
