@@ -34,6 +34,22 @@ using Counts = unsigned char __attribute__((vector_size(16)));
 constexpr int kNumLanes = 16;
 constexpr int kMaxCountedValues = 255;
 
+/// Counts as the heap keeps them. Some platforms' operator new aligns to 8 bytes only, while the compiler takes a
+/// vector on the heap to be aligned to 16, as its type is: so they are stored as bytes, and loaded and stored whole.
+struct SStoredCounts
+{
+    Counts Get() const
+    {
+        Counts counts;
+        std::memcpy(&counts, lanes.data(), sizeof(counts));
+        return counts;
+    }
+
+    void Set(const Counts& counts) { std::memcpy(lanes.data(), &counts, sizeof(counts)); }
+
+    std::array<unsigned char, kNumLanes> lanes{};
+};
+
 /// What one value adds to cumulative counts: 1 in each lane from its own on. Also every count in all lanes.
 class CLaneTables
 {
@@ -105,25 +121,32 @@ public:
             }
     }
 
-    const Counts& GetBuckets(int column) const { return buckets_[column]; }
-    const Counts* GetLevelsOfBucket(int bucket) const { return &levels_[static_cast<std::size_t>(bucket) * width_]; }
+    Counts GetBuckets(int column) const { return buckets_[column].Get(); }
+    const SStoredCounts* GetLevelsOfBucket(int bucket) const
+    {
+        return &levels_[static_cast<std::size_t>(bucket) * width_];
+    }
 
 private:
     void Add(int column, int value)
     {
         const auto& tables = GetLaneTables();
-        buckets_[column] += tables.GetStep(value / kNumLanes);
-        GetLevels(column, value) += tables.GetStep(value % kNumLanes);
+        auto& buckets = buckets_[column];
+        auto& levels = GetLevels(column, value);
+        buckets.Set(buckets.Get() + tables.GetStep(value / kNumLanes));
+        levels.Set(levels.Get() + tables.GetStep(value % kNumLanes));
     }
 
     void Remove(int column, int value)
     {
         const auto& tables = GetLaneTables();
-        buckets_[column] -= tables.GetStep(value / kNumLanes);
-        GetLevels(column, value) -= tables.GetStep(value % kNumLanes);
+        auto& buckets = buckets_[column];
+        auto& levels = GetLevels(column, value);
+        buckets.Set(buckets.Get() - tables.GetStep(value / kNumLanes));
+        levels.Set(levels.Get() - tables.GetStep(value % kNumLanes));
     }
 
-    Counts& GetLevels(int column, int value)
+    SStoredCounts& GetLevels(int column, int value)
     {
         return levels_[static_cast<std::size_t>(value / kNumLanes) * width_ + column];
     }
@@ -131,8 +154,8 @@ private:
     const GreyImage& padded_;
     int windowHeight_;
     int width_;
-    std::vector<Counts> buckets_;
-    std::vector<Counts> levels_; ///< bucket by bucket, each across all columns
+    std::vector<SStoredCounts> buckets_;
+    std::vector<SStoredCounts> levels_; ///< bucket by bucket, each across all columns
 };
 
 /// The two middle ranks of the windows along one row, window by window from the left. The level counts of the bucket
@@ -154,8 +177,8 @@ public:
     {
         x_ = x;
         buckets_ += columns_.GetBuckets(x + windowWidth_ - 1) - columns_.GetBuckets(x - 1);
-        const Counts* levels = columns_.GetLevelsOfBucket(heldBucket_);
-        heldLevels_ += levels[x + windowWidth_ - 1] - levels[x - 1];
+        const SStoredCounts* levels = columns_.GetLevelsOfBucket(heldBucket_);
+        heldLevels_ += levels[x + windowWidth_ - 1].Get() - levels[x - 1].Get();
     }
 
     /// The levels of the values of ranks k and k + 1, counted from 1, for k the rank given.
@@ -191,15 +214,15 @@ private:
     const Counts& GetLevels(int bucket)
     {
         auto& sum = sums_[bucket];
-        const Counts* levels = columns_.GetLevelsOfBucket(bucket);
+        const SStoredCounts* levels = columns_.GetLevelsOfBucket(bucket);
         if (const int steps = x_ - sumColumns_[bucket]; steps <= windowWidth_ / 2)
             for (int first = sumColumns_[bucket] + 1; first <= x_; ++first)
-                sum += levels[first + windowWidth_ - 1] - levels[first - 1];
+                sum += levels[first + windowWidth_ - 1].Get() - levels[first - 1].Get();
         else
         {
             sum = Counts{};
             for (int column = x_; column < x_ + windowWidth_; ++column)
-                sum += levels[column];
+                sum += levels[column].Get();
         }
         sumColumns_[bucket] = x_;
         return sum;
