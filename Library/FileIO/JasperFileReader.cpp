@@ -36,7 +36,7 @@ std::optional<SDecodedImage> DecodeInMemory(const SInputFile& input)
     return Decode(bytes);
 }
 
-constexpr SFormat kFormats[] = {{IsPnm, DecodeInMemory<DecodePnm, GetMostPnmBytes>},
+constexpr SFormat kFormats[] = {{IsPnm, DecodePnm},
                                 {IsJpeg2000, DecodeJpeg2000},
                                 {IsJpeg, DecodeInMemory<DecodeJpeg, GetMostJpegBytes>},
                                 {IsPgx, DecodeInMemory<DecodePgx, GetMostPgxBytes>}};

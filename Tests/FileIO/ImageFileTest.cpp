@@ -225,9 +225,34 @@ TEST(PnmAndPgx, Refusals)
         {"width 0", {"a.pgm", "P5 0 1 255 "}, "Invalid size"},
         {"one pixel too many", {"a.pgm", "P5 67108865 1 255 "}, "too large"},
         {"a width beyond int", {"a.pgm", "P5 4294967297 1 255 x"}, "Unable to decode image"},
+        {"2^31 - 1 by 2^31 - 1, in colour", {"a.pgm", "P6 2147483647 2147483647 255 "}, "too large"},
+        {"the same as text", {"a.pgm", "P3 2147483647 2147483647 255 "}, "too large"},
         {"cut PGX", CFile("pgx.pgm").CutBy(1), "Unable to decode image"},
         {"deep PGX", {"a.pgm", "PG ML + 12 1 1\nab"}, "Only 8bpp images supported"},
     });
+}
+
+TEST(Pnm, ReadsLargeFilesOfEveryKindAsTheyCome)
+{
+    // Larger than the blocks in which a file is read, so that numbers, comments and rows cross their ends.
+    const auto noise = ToImage(Synthetic::MakeNoise(300, 250, 3));
+    for (const auto& [signature, numComponents] : {std::pair("P2", 1), {"P3", 3}, {"P5", 1}, {"P6", 3}})
+    {
+        const bool isText = signature[1] <= '3';
+        std::string file = std::string(signature) + "\n# by hand\n300 250\n255\n";
+        for (std::size_t i = 0; i < GetNumPixels(noise); ++i)
+            for (int component = 0; component < numComponents; ++component)
+            {
+                const auto sample = std::to_string(noise.data()[i]);
+                if (!isText)
+                    file += static_cast<char>(noise.data()[i]);
+                else if (i % 1000 == 999)
+                    file += sample + "\n#c\n"; // seven bytes a sample, and a comment, stay within eight
+                else
+                    file += sample + std::string(7 - sample.size(), ' ');
+            }
+        EXPECT_EQ(GetLargestDifference(CFile("eye.pgm", file).Read(), noise), 0) << signature;
+    }
 }
 
 TEST(Jpeg, Refusals)

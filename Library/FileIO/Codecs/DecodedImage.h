@@ -53,6 +53,18 @@ struct SDecodedImage
 
     int GetNumComponents() const { return numComponents_; }
 
+    /// Fills row y from samples that come pixel by pixel, a sample of each component in turn.
+    void StoreRow(std::size_t y, const unsigned char* samples)
+    {
+        const std::size_t numComponents = components.size();
+        for (std::size_t component = 0; component < numComponents; ++component)
+        {
+            unsigned char* const row = &components[component][y * width];
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+                row[x] = samples[x * numComponents + component];
+        }
+    }
+
     /// Three equal colour components become one.
     void MakeGrey()
     {

@@ -23,19 +23,6 @@ constexpr std::int64_t kMaxBytesPerSample = 4;
 /// For tables, scan headers and restart markers.
 constexpr std::int64_t kMaxOverheadBytes = 1 << 20;
 
-/// The samples come pixel by pixel.
-void StoreRow(SDecodedImage& image, std::size_t y, const unsigned char* samples)
-{
-    const std::size_t width = image.width;
-    const std::size_t numComponents = image.components.size();
-    for (std::size_t component = 0; component < numComponents; ++component)
-    {
-        unsigned char* const row = &image.components[component][y * width];
-        for (std::size_t x = 0; x < width; ++x)
-            row[x] = samples[x * numComponents + component];
-    }
-}
-
 /// Owns a libjpeg decompressor whose errors, and whose warnings of damage, end the call in progress.
 class CDecompressor
 {
@@ -74,7 +61,7 @@ public:
             {
                 JSAMPROW samples = row.data();
                 jpeg_read_scanlines(&state_, &samples, 1);
-                StoreRow(image, y, samples);
+                image.StoreRow(y, samples);
             }
             jpeg_finish_decompress(&state_);
         });

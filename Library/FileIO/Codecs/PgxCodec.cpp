@@ -34,7 +34,7 @@ std::optional<SHeader> ReadHeader(CTextScanner& scanner)
     const auto height = scanner.ReadNumber();
     if (!depth || *depth == 0 || !width || !height)
         return std::nullopt;
-    const bool endsWithReturn = scanner.GetNumRemaining() > 0 && *scanner.GetPosition() == '\r';
+    const bool endsWithReturn = scanner.Peek() == '\r';
     if (!scanner.EndHeader() || (endsWithReturn && !scanner.EndHeader()))
         return std::nullopt;
     return SHeader{*depth, *width, *height};
@@ -48,8 +48,7 @@ std::int64_t GetMostPgxBytes(const Bytes& start)
     const auto header = ReadHeader(scanner);
     if (!header)
         return static_cast<std::int64_t>(start.size());
-    return static_cast<std::int64_t>(start.size()) - scanner.GetNumRemaining() +
-           std::int64_t{header->width} * header->height;
+    return scanner.GetNumPassed() + std::int64_t{header->width} * header->height;
 }
 
 std::optional<SDecodedImage> DecodePgx(const Bytes& file)
@@ -60,11 +59,11 @@ std::optional<SDecodedImage> DecodePgx(const Bytes& file)
         return std::nullopt;
     CheckClaimedSize(header->width, header->height);
     CheckSampleFormat(header->depth <= 8);
-    if (scanner.GetNumRemaining() < std::int64_t{header->width} * header->height)
+    if (static_cast<std::int64_t>(file.size()) - scanner.GetNumPassed() < std::int64_t{header->width} * header->height)
         return std::nullopt;
 
     SDecodedImage image(header->width, header->height, 1, EColourSpace::kGrey);
-    std::copy_n(scanner.GetPosition(), image.components[0].size(), image.components[0].begin());
+    scanner.Read(image.components[0].data(), image.components[0].size());
     return image;
 }
 

@@ -16,6 +16,9 @@ struct SKind
 
 constexpr SKind kKinds[] = {{"P2", true, 1}, {"P3", true, 3}, {"P5", false, 1}, {"P6", false, 3}};
 
+/// The header, comments and all, lies in this much of the file's start.
+constexpr std::int64_t kMaxHeaderBytes = 1 << 16;
+
 /// Room for "255" and a blank, and then some: a text sample of 8 bits that takes more is not honest.
 constexpr std::int64_t kMaxTextBytesPerSample = 8;
 
@@ -27,21 +30,6 @@ const SKind* FindKind(const Bytes& start)
     return nullptr;
 }
 
-/// The samples come pixel by pixel. False if one is missing or above the maximum.
-bool ReadSamples(SDecodedImage& image, CTextScanner& scanner, bool isText, int maximum)
-{
-    const unsigned char* binary = scanner.GetPosition();
-    for (std::size_t pixel = 0; pixel < image.components[0].size(); ++pixel)
-        for (auto& component : image.components)
-        {
-            const auto sample = isText ? scanner.ReadNumber() : std::optional<int>(*binary++);
-            if (!sample || *sample > maximum)
-                return false;
-            component[pixel] = static_cast<unsigned char>(*sample);
-        }
-    return true;
-}
-
 struct SHeader
 {
     const SKind* kind;
@@ -49,14 +37,17 @@ struct SHeader
     int height;
     int maximum;
 
-    std::int64_t GetNumSamples() const { return std::int64_t{width} * height * kind->numComponents; }
+    std::size_t GetNumRowSamples() const { return static_cast<std::size_t>(width) * kind->numComponents; }
 };
 
 /// Leaves the scanner at the samples.
-std::optional<SHeader> ReadHeader(CTextScanner& scanner, const Bytes& file)
+std::optional<SHeader> ReadHeader(CTextScanner& scanner)
 {
-    const auto* kind = FindKind(file);
-    if (!kind || !scanner.Accept(kind->signature))
+    const SKind* kind = nullptr;
+    for (const auto& candidate : kKinds)
+        if (!kind && scanner.Accept(candidate.signature))
+            kind = &candidate;
+    if (!kind)
         return std::nullopt;
     const auto width = scanner.ReadNumber();
     const auto height = scanner.ReadNumber();
@@ -66,6 +57,21 @@ std::optional<SHeader> ReadHeader(CTextScanner& scanner, const Bytes& file)
     return SHeader{kind, *width, *height, *maximum};
 }
 
+/// A row's samples, pixel by pixel. False if one is missing or above the maximum.
+bool ReadRow(std::vector<unsigned char>& row, CTextScanner& scanner, const SHeader& header)
+{
+    if (!header.kind->isText && !scanner.Read(row.data(), row.size()))
+        return false;
+    for (auto& sample : row)
+    {
+        const auto value = header.kind->isText ? scanner.ReadNumber() : std::optional<int>(sample);
+        if (!value || *value > header.maximum)
+            return false;
+        sample = static_cast<unsigned char>(*value);
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsPnm(const Bytes& start)
@@ -73,33 +79,32 @@ bool IsPnm(const Bytes& start)
     return FindKind(start) != nullptr;
 }
 
-std::int64_t GetMostPnmBytes(const Bytes& start)
+std::optional<SDecodedImage> DecodePnm(const SInputFile& input)
 {
-    CTextScanner scanner(start);
-    const auto header = ReadHeader(scanner, start);
-    if (!header)
-        return static_cast<std::int64_t>(start.size());
-    const auto headerSize = static_cast<std::int64_t>(start.size()) - scanner.GetNumRemaining();
-    return headerSize + header->GetNumSamples() * (header->kind->isText ? kMaxTextBytesPerSample : 1);
-}
-
-std::optional<SDecodedImage> DecodePnm(const Bytes& file)
-{
-    CTextScanner scanner(file);
-    const auto header = ReadHeader(scanner, file);
+    CTextScanner scanner(input.file, kMaxHeaderBytes);
+    const auto header = ReadHeader(scanner);
     if (!header)
         return std::nullopt;
 
     CheckClaimedSize(header->width, header->height);
     CheckSampleFormat(header->maximum <= 255);
-    if (scanner.GetNumRemaining() < header->GetNumSamples())
+    // Every sample takes a byte at least, and a text one no more than an honest file gives it.
+    const auto numSamples = static_cast<std::int64_t>(header->GetNumRowSamples()) * header->height;
+    const auto headerSize = scanner.GetNumPassed();
+    if (input.size - headerSize < numSamples)
         return std::nullopt;
+    scanner.LimitTo(headerSize + numSamples * (header->kind->isText ? kMaxTextBytesPerSample : 1));
 
     const int numComponents = header->kind->numComponents;
     SDecodedImage image(header->width, header->height, numComponents,
                         numComponents == 1 ? EColourSpace::kGrey : EColourSpace::kRgb);
-    if (!ReadSamples(image, scanner, header->kind->isText, header->maximum))
-        return std::nullopt;
+    std::vector<unsigned char> row(header->GetNumRowSamples());
+    for (int y = 0; y < header->height; ++y)
+    {
+        if (!ReadRow(row, scanner, *header))
+            return std::nullopt;
+        image.StoreRow(y, row.data());
+    }
     return image;
 }
 

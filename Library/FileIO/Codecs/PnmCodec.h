@@ -8,8 +8,7 @@ namespace Velnor::FileIO
 
 bool IsPnm(const Bytes& start);
 
-/// The most bytes that a file with this start needs: its header, and room for the samples that it declares.
-std::int64_t GetMostPnmBytes(const Bytes& start);
-std::optional<SDecodedImage> DecodePnm(const Bytes& file);
+/// Reads the samples from the file as they come, and no more of it than the image that its header declares may need.
+std::optional<SDecodedImage> DecodePnm(const SInputFile& input);
 
 } // namespace Velnor::FileIO
