@@ -103,8 +103,9 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
     for (const char* name : {"ramp.jpg", "progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
 
-    // Lossy, and signed: against OpenJPEG's own reading of them.
+    // Lossy, signed, or of fewer grey levels: against OpenJPEG's and netpbm's own reading of them.
     const std::pair<const char*, const char*> readings[] = {
+        {"pamdepth-15.pgm", "pamdepth-15-read.pgm"},
         {"irreversible.jp2", "irreversible.pgm"},
         {"pillow-irreversible-code-stream.jp2", "pillow-irreversible.pgm"},
         {"signed.jp2", "signed-pgx.pgm"}};
@@ -121,7 +122,7 @@ TEST(Reading, SignedSamplesKeepTheirBits)
 TEST(Reading, TheExtensionChoosesTheReaderAndTheContentTheFormat)
 {
     for (const char* name : {"eye.JP2", "eye.pmn", "eye.jpeg"})
-        EXPECT_EQ(PixelsOf(CFile(name, "P2 #note\n2 1 9 3 9").Read()), (Bytes{3, 9})) << name;
+        EXPECT_EQ(PixelsOf(CFile(name, "P2 #note\n2 1 255 3 9").Read()), (Bytes{3, 9})) << name;
 
     const CTemporaryFolder folder;
     for (const auto& name : {folder.Write("eye.pnm", {}), folder.Write("eye", {}), folder.Name("missing.png")})
@@ -253,6 +254,19 @@ TEST(Pnm, ReadsLargeFilesOfEveryKindAsTheyCome)
             }
         EXPECT_EQ(GetLargestDifference(CFile("eye.pgm", file).Read(), noise), 0) << signature;
     }
+}
+
+TEST(Pnm, ScalesASmallerMaximumAsOtherProgramsDo)
+{
+    const std::pair<const char*, Bytes> cases[] = {
+        {"P2 4 1 2 0 1 2 1", {0, 128, 255, 128}},     // halves go up
+        {"P2 4 1 254 0 127 254 1", {0, 128, 255, 1}}, // as close to 255 as a maximum can be
+        {"P2 2 1 1 1 0", {255, 0}},                   // black and white
+        {"P5 2 1 15 \x0F\x01", {255, 17}},
+        {"P3 2 1 15 15 15 15 1 1 1", {255, 17}}, // grey as colour
+    };
+    for (const auto& [file, pixels] : cases)
+        EXPECT_EQ(PixelsOf(CFile("eye.pgm", file).Read()), pixels) << file;
 }
 
 TEST(Jpeg, Refusals)

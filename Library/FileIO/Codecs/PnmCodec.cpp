@@ -2,6 +2,8 @@
 
 #include "FileIO/Codecs/TextScanner.h"
 
+#include <array>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -21,6 +23,8 @@ constexpr std::int64_t kMaxHeaderBytes = 1 << 16;
 
 /// Room for "255" and a blank, and then some: a text sample of 8 bits that takes more is not honest.
 constexpr std::int64_t kMaxTextBytesPerSample = 8;
+
+constexpr int kFullMaximum = 255;
 
 const SKind* FindKind(const Bytes& start)
 {
@@ -72,6 +76,19 @@ bool ReadRow(std::vector<unsigned char>& row, CTextScanner& scanner, const SHead
     return true;
 }
 
+/// As other programs read them: a sample s of maximum m below 255 becomes round(255 s / m), halves up.
+void ScaleToFullRange(SDecodedImage& image, int maximum)
+{
+    if (maximum == kFullMaximum)
+        return;
+    std::array<unsigned char, kFullMaximum + 1> scaled{};
+    for (int sample = 0; sample <= maximum; ++sample)
+        scaled[sample] = static_cast<unsigned char>((2 * kFullMaximum * sample + maximum) / (2 * maximum));
+    for (auto& component : image.components)
+        for (auto& sample : component)
+            sample = scaled[sample];
+}
+
 } // namespace
 
 bool IsPnm(const Bytes& start)
@@ -87,7 +104,7 @@ std::optional<SDecodedImage> DecodePnm(const SInputFile& input)
         return std::nullopt;
 
     CheckClaimedSize(header->width, header->height);
-    CheckSampleFormat(header->maximum <= 255);
+    CheckSampleFormat(header->maximum <= kFullMaximum);
     // Every sample takes a byte at least, and a text one no more than an honest file gives it.
     const auto numSamples = static_cast<std::int64_t>(header->GetNumRowSamples()) * header->height;
     const auto headerSize = scanner.GetNumPassed();
@@ -105,6 +122,7 @@ std::optional<SDecodedImage> DecodePnm(const SInputFile& input)
             return std::nullopt;
         image.StoreRow(y, row.data());
     }
+    ScaleToFullRange(image, header->maximum);
     return image;
 }
 

@@ -2,7 +2,8 @@
 
 #include "FileIO/Codecs/DecodedImage.h"
 
-// Grey and colour PNM files, as text (P2, P3) or binary (P5, P6). Samples are not scaled to the file's maximum.
+// Grey and colour PNM files, as text (P2, P3) or binary (P5, P6). Samples of a maximum below 255 are scaled to 0 to
+// 255, as other programs read them.
 namespace Velnor::FileIO
 {
 
