@@ -114,27 +114,57 @@ void CBmpFileReader::SetLayout(std::int64_t width, std::int64_t height, unsigned
     height_ = static_cast<int>(height);
 }
 
+void CBmpFileReader::ReadColourTable()
+{
+    if (coloursUsed_ == 0)
+        ReadUncountedColourTable();
+    else
+        ReadCountedColourTable();
+    if (stream_.tellg() > std::streamoff{pixelDataOffset_})
+        VELNOR_THROW(CFileIoError, "Colour table ends after start of pixel data");
+}
+
 /// Nothing is allocated from the header's count. Only the entries that a pixel can name are read and kept; the rest
 /// are passed over with one seek, so that a count that the file cannot hold costs nothing.
-void CBmpFileReader::ReadColourTable()
+void CBmpFileReader::ReadCountedColourTable()
 {
     const auto numNamed = std::min<std::uint32_t>(coloursUsed_, kNumIndices);
     for (std::uint32_t index = 0; index < numNamed; ++index)
-    {
-        char entry[4] = {};
-        stream_.read(entry, GetColourTableEntrySize());
-        if (entry[0] != entry[1] || entry[0] != entry[2])
+        if (const auto grey = ReadGreyEntry())
+            greyOfIndex_.push_back(*grey);
+        else
             VELNOR_THROW(CFileIoError, "Non-grayscale image reading not supported");
-        greyOfIndex_.push_back(static_cast<unsigned char>(entry[0]));
-    }
     stream_.seekg(std::streamoff{coloursUsed_ - numNamed} * GetColourTableEntrySize(), std::ios::cur);
-    if (coloursUsed_ == 0)
-    {
-        greyOfIndex_.resize(kNumIndices);
-        std::iota(greyOfIndex_.begin(), greyOfIndex_.end(), 0);
-    }
-    if (stream_.tellg() > std::streamoff{pixelDataOffset_})
-        VELNOR_THROW(CFileIoError, "Colour table ends after start of pixel data");
+}
+
+/// Without a count, the table has an entry for every index. It is applied if it is grey and lies before the pixels,
+/// as other programs apply it. Otherwise each index stands for its grey level, as files without room for a table, or
+/// with a coloured one, have always been read.
+void CBmpFileReader::ReadUncountedColourTable()
+{
+    greyOfIndex_.resize(kNumIndices);
+    std::iota(greyOfIndex_.begin(), greyOfIndex_.end(), 0);
+    const std::streamoff tableSize = kNumIndices * GetColourTableEntrySize();
+    if (stream_.tellg() + tableSize > std::streamoff{pixelDataOffset_})
+        return;
+
+    std::vector<unsigned char> table;
+    for (std::size_t index = 0; index < kNumIndices; ++index)
+        if (const auto grey = ReadGreyEntry())
+            table.push_back(*grey);
+        else
+            return;
+    greyOfIndex_ = std::move(table);
+}
+
+/// Blue, green and red, and after an info header a byte that is not used. Nothing if it is a colour.
+std::optional<unsigned char> CBmpFileReader::ReadGreyEntry()
+{
+    char entry[4] = {};
+    stream_.read(entry, GetColourTableEntrySize());
+    if (entry[0] != entry[1] || entry[0] != entry[2])
+        return std::nullopt;
+    return static_cast<unsigned char>(entry[0]);
 }
 
 int CBmpFileReader::GetColourTableEntrySize() const

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Velnor::FileIO
 {
 
-/// Reads uncompressed 8-bit BMP files. A colour table that the header counts must be grey; without a count the pixel
-/// values stand for themselves. Every failure is a CFileIoError.
+/// Reads uncompressed 8-bit BMP files. A colour table that the header counts must be grey; without a count, a grey
+/// table of 256 entries is applied, and else the pixel values stand for themselves. Every failure is a CFileIoError.
 class CBmpFileReader
 {
 public:
@@ -35,6 +36,9 @@ private:
     void ReadInfoHeader();
     void SetLayout(std::int64_t width, std::int64_t height, unsigned planes, unsigned bitsPerPixel);
     void ReadColourTable();
+    void ReadCountedColourTable();
+    void ReadUncountedColourTable();
+    std::optional<unsigned char> ReadGreyEntry();
     int GetColourTableEntrySize() const;
     void ReadRows(const GreyView& image);
     std::uint32_t ReadUnsigned(int numBytes);

@@ -95,10 +95,10 @@ void ExpectRefused(const std::vector<SRefusal>& cases)
 TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
 {
     const auto ramp = PaintImage(33, 17, GetRampLevel);
-    for (const char* name :
-         {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png", "interlaced.png",
-          "ramp.bmp", "ramp-v5.bmp", "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2",
-          "tile-parts-code-stream.jp2", "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
+    for (const char* name : {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png",
+                             "interlaced.png", "ramp.bmp", "ramp-v5.bmp", "ppmtobmp.bmp", "ppmtobmp-os2.bmp",
+                             "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
+                             "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jpg", "progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
@@ -177,8 +177,16 @@ TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
     EXPECT_EQ(PixelsOf(bmp.Set(22, {0xEF, 0xFF, 0xFF, 0xFF}).Read()),
               PixelsOf(PaintImage(33, 17, [](int x, int y) { return GetRampLevel(x, 16 - y); })));
 
+    // No room for a table between the header and the pixels.
     const Bytes coreHeader{26, 0, 0, 0, 12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 8, 0, 7, 8, 0, 0, 5, 6, 0, 0};
     EXPECT_EQ(PixelsOf(bmp.Set(10, coreHeader).Read()), (Bytes{5, 6, 7, 8}));
+
+    // A table with a colour in it: the indices are the ones that its grey table would have named.
+    const CFile netpbm("ppmtobmp.bmp");
+    const auto indices = netpbm.Set(54 + 4 * 255, {1, 2, 3}).Read();
+    const auto table = ReadBytes(Fixture("ppmtobmp.bmp"));
+    EXPECT_EQ(PixelsOf(PaintImage(33, 17, [&](int x, int y) { return table[54 + 4 * indices(x, y)]; })),
+              PixelsOf(PaintImage(33, 17, GetRampLevel)));
 }
 
 TEST(Bmp, ReadsOnlyTheColoursThatAPixelCanName)
