@@ -14,6 +14,12 @@ constexpr int kSignatureSize = 8;
 constexpr int kColourChannels = 3;
 constexpr const char* kDataFailure = "Error reading image data";
 
+/// Chunks that neither the reader nor the composition over a background uses, and that libpng would inflate or keep:
+/// text, ICC profiles, suggested palettes, Exif and the like. A file may hold a thousand of them, each of up to 8 MB
+/// once inflated. Background, gamma, chromaticities and sRGB stay, for the composition.
+constexpr png_byte kUnusedChunks[] = "eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
+constexpr int kChunkNameSize = 5;
+
 } // namespace
 
 CPngFileReader::SDecoder::~SDecoder()
@@ -60,6 +66,10 @@ void CPngFileReader::Init()
     Decode("Error resulting in long jump...", [&] {
         png_init_io(decoder_->png, decoder_->file.get());
         png_set_sig_bytes(decoder_->png, kSignatureSize);
+        // Passed over as they are read: chunks that libpng does not know, and those it knows that nothing uses.
+        png_set_keep_unknown_chunks(decoder_->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+        png_set_keep_unknown_chunks(decoder_->png, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks,
+                                    static_cast<int>(sizeof kUnusedChunks / kChunkNameSize));
     });
 }
 

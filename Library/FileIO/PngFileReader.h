@@ -12,7 +12,8 @@ namespace Velnor::FileIO
 {
 
 /// Reads PNG files of one 8-bit channel. A palette file gives its indices, unless it has a transparency chunk: such
-/// files are composed over their background, or over black. Every failure is a CFileIoError.
+/// files are composed over their background, or over black. Chunks that are not needed for the pixels are passed
+/// over. Every failure is a CFileIoError.
 class CPngFileReader
 {
 public:

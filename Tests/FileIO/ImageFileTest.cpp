@@ -145,7 +145,9 @@ TEST(Reading, AViewOfAnotherSizeLeavesTheReaderUsable)
 
 TEST(Png, ComposesTransparencyAndElseGivesPaletteIndices)
 {
-    const std::pair<const char*, int> cases[] = {{"transparent-on-white.png", 255}, {"transparent-palette.png", 0}};
+    // The background, and what it is composed with, stay when text, a profile and the like are passed over.
+    const std::pair<const char*, int> cases[] = {
+        {"transparent-on-white.png", 255}, {"unused-chunks.png", 255}, {"transparent-palette.png", 0}};
     for (const auto& test : cases)
     {
         const auto level = [&](int x, int y) { return GetRampLevel(x, y) == 100 ? test.second : GetRampLevel(x, y); };
