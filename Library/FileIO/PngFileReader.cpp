@@ -5,6 +5,8 @@
 #include "FileIO/JumpPoint.h"
 #include "FileIO/PngHandlers.h"
 
+#include <algorithm>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -12,6 +14,7 @@ namespace
 
 constexpr int kSignatureSize = 8;
 constexpr int kColourChannels = 3;
+constexpr int kNumIndices = 256;
 constexpr const char* kDataFailure = "Error reading image data";
 
 /// Chunks that neither the reader nor the composition over a background uses, and that libpng would inflate or keep:
@@ -102,11 +105,40 @@ void CPngFileReader::ReadImage(const GreyView& image)
     });
 
     const std::size_t rowBytes = png_get_rowbytes(decoder_->png, decoder_->info);
-    if (rowBytes == static_cast<std::size_t>(width_))
-        ReadGreyRows(image);
-    else
+    if (rowBytes != static_cast<std::size_t>(width_))
         ReadColourRows(image, rowBytes);
+    else if (const auto greyOfIndex = GetGreyPalette())
+    {
+        ReadGreyRows(image);
+        for (int y = 0; y < height_; ++y)
+        {
+            unsigned char* const row = GetWritableRow(image, y);
+            std::transform(row, row + width_, row, [&](unsigned char index) { return (*greyOfIndex)[index]; });
+        }
+    }
+    else
+        ReadGreyRows(image);
     Cleanup();
+}
+
+/// The grey level of every index, if the rows are a palette's indices and its colours are all grey, as other programs
+/// apply it. An index beyond the palette is black, as libpng makes it when it expands a palette.
+std::optional<std::array<unsigned char, kNumIndices>> CPngFileReader::GetGreyPalette() const
+{
+    png_colorp palette = nullptr;
+    int numColours = 0;
+    if (png_get_color_type(decoder_->png, decoder_->info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_PLTE(decoder_->png, decoder_->info, &palette, &numColours) == 0)
+        return std::nullopt;
+    std::array<unsigned char, kNumIndices> greyOfIndex{};
+    for (int index = 0; index < std::min(numColours, kNumIndices); ++index)
+    {
+        const png_color& colour = palette[index];
+        if (colour.red != colour.green || colour.red != colour.blue)
+            return std::nullopt;
+        greyOfIndex[index] = colour.red;
+    }
+    return greyOfIndex;
 }
 
 void CPngFileReader::RequestComposition() const

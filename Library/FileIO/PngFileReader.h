@@ -3,6 +3,8 @@
 #include "FileIO/File.h"
 #include "Utils/ImageTypes.h"
 
+#include <array>
+#include <optional>
 #include <string>
 
 struct png_struct_def;
@@ -11,9 +13,9 @@ struct png_info_def;
 namespace Velnor::FileIO
 {
 
-/// Reads PNG files of one 8-bit channel. A palette file gives its indices, unless it has a transparency chunk: such
-/// files are composed over their background, or over black. Chunks that are not needed for the pixels are passed
-/// over. Every failure is a CFileIoError.
+/// Reads PNG files of one 8-bit channel. A palette file gives its grey levels, or its indices if the palette holds a
+/// colour, unless it has a transparency chunk: such files are composed over their background, or over black. Chunks
+/// that are not needed for the pixels are passed over. Every failure is a CFileIoError.
 class CPngFileReader
 {
 public:
@@ -46,6 +48,7 @@ private:
     void Init();
     void ReadHeader();
     void RequestComposition() const;
+    std::optional<std::array<unsigned char, 256>> GetGreyPalette() const;
     void ReadGreyRows(const GreyView& image);
     void ReadColourRows(const GreyView& image, std::size_t rowBytes);
 

@@ -95,9 +95,11 @@ void ExpectRefused(const std::vector<SRefusal>& cases)
 TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
 {
     const auto ramp = PaintImage(33, 17, GetRampLevel);
-    for (const char* name : {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png",
-                             "interlaced.png", "ramp.bmp", "ramp-v5.bmp", "ppmtobmp.bmp", "ppmtobmp-os2.bmp",
-                             "ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
+    for (const char* name :
+         {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png", "interlaced.png",
+          "magick-palette.png", "pillow-palette.png", "ramp.bmp", "ramp-v5.bmp", "ppmtobmp.bmp", "ppmtobmp-os2.bmp"})
+        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
+    for (const char* name : {"ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
                              "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jpg", "progressive.jpg"})
@@ -143,7 +145,7 @@ TEST(Reading, AViewOfAnotherSizeLeavesTheReaderUsable)
     }
 }
 
-TEST(Png, ComposesTransparencyAndElseGivesPaletteIndices)
+TEST(Png, ComposesTransparencyAndGivesTheIndicesOfAColourPalette)
 {
     // The background, and what it is composed with, stay when text, a profile and the like are passed over.
     const std::pair<const char*, int> cases[] = {
