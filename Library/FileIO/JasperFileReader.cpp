@@ -17,8 +17,8 @@ namespace
 
 constexpr std::size_t kBlockSize = 1 << 16;
 
-/// Enough for the largest image as a colour text file, the most wasteful of the formats read from memory.
-constexpr std::int64_t kMaxFileSize = 13 * kMaxFilePixels;
+/// Enough for the largest image as a PGX file, whose header lies in its first block.
+constexpr std::int64_t kMaxFileSize = static_cast<std::int64_t>(kBlockSize) + kMaxFilePixels;
 
 /// For the codecs that decode from memory. No more of the file is read than the image that its header declares may
 /// need, so that a small image followed by a great deal costs no more than the small image.
@@ -38,7 +38,7 @@ std::optional<SDecodedImage> DecodeInMemory(const SInputFile& input)
 
 constexpr SFormat kFormats[] = {{IsPnm, DecodePnm},
                                 {IsJpeg2000, DecodeJpeg2000},
-                                {IsJpeg, DecodeInMemory<DecodeJpeg, GetMostJpegBytes>},
+                                {IsJpeg, DecodeJpeg},
                                 {IsPgx, DecodeInMemory<DecodePgx, GetMostPgxBytes>}};
 
 /// -1 if no seek finds it.

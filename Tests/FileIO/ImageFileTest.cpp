@@ -54,6 +54,15 @@ public:
 
     CFile Set(int offset, const Bytes& bytes) const { return Set({}, offset, bytes); }
 
+    /// Puts bytes in before the first place where `anchor` stands, again and again.
+    CFile Insert(const Bytes& anchor, const Bytes& bytes, int times = 1) const
+    {
+        CFile changed = *this;
+        for (int i = 0; i < times; ++i)
+            changed.bytes_.insert(changed.Find(anchor), bytes.begin(), bytes.end());
+        return changed;
+    }
+
     /// Repeats what lies between two anchors.
     CFile Repeat(const Bytes& from, const Bytes& to, int times) const
     {
@@ -293,10 +302,30 @@ TEST(Jpeg, Refusals)
         {"four inks", CFile("cmyk.jpg"), "Unexpected colour space"},
         {"12 bits", jpeg.Set(frame, 4, {12}), "Only 8bpp images supported"},
         {"60000 by 60000", jpeg.Set(frame, 5, {0xEA, 0x60, 0xEA, 0x60}), "too large"},
+        {"height 0, to be given after the first scan", jpeg.Set(frame, 5, {0, 0}), "Unable to decode image"},
         {"cut in the header", jpeg.CutTo(30), "Unable to decode image"},
         {"cut in the pixels", CFile("cut.jpg"), "Unable to decode image"},
         {"a marker among the pixels", jpeg.Set(scan, 30, {0xFF, 0xD3}), "Unable to decode image"},
         {"endless scans", oneScan.Repeat(scan, {0xFF, 0xD9}, 200), "Unable to decode image"},
+    });
+}
+
+TEST(Jpeg, FollowsTheSegmentsBeforeTheFrameAsFarAsAnHonestFileHasThem)
+{
+    const CFile jpeg("ramp.jpg");
+    const Bytes tables{0xFF, 0xDB};
+    Bytes largeApplicationData{0xFF, 0xE1, 0xFF, 0xFF}; // of 64 KiB, and twice: beyond the first block of the file
+    largeApplicationData.resize(2 + 0xFFFF);
+    EXPECT_LE(
+        GetLargestDifference(jpeg.Insert(tables, largeApplicationData, 2).Read(), PaintImage(33, 17, GetRampLevel)), 1);
+
+    Bytes largeTable{0xFF, 0xDB, 0xFF, 0xFF};
+    largeTable.resize(2 + 0xFFFF);
+    const char* const tooMuch = "holds more before its frame header than an honest file";
+    ExpectRefused({
+        {"5000 comments", jpeg.Insert(tables, {0xFF, 0xFE, 0, 2}, 5000), tooMuch},
+        {"5000 bytes that fill before a marker", jpeg.Insert(tables, {0xFF}, 5000), tooMuch},
+        {"more than a megabyte of tables", jpeg.Insert(tables, largeTable, 17), tooMuch},
     });
 }
 

@@ -1,5 +1,6 @@
 #include "Support/TestObjects.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Synthetic;
@@ -79,6 +80,13 @@ TEST(CInterface, ImageFilesGiveTheirCodes)
         EXPECT_EQ(VEL_SaveImage(&image, folder.Name(name).c_str()), VEL_OK);
         return folder.Name(name);
     };
+    const auto writeWithoutHeight = [&] {
+        auto jpeg = ReadBytes(Fixture("ramp.jpg"));
+        const Bytes frame{0xFF, 0xC0};
+        const auto at = std::search(jpeg.begin(), jpeg.end(), frame.begin(), frame.end());
+        at[5] = at[6] = 0;
+        return folder.Write("no-height.jpg", jpeg);
+    };
     const struct
     {
         std::string file;
@@ -93,6 +101,8 @@ TEST(CInterface, ImageFilesGiveTheirCodes)
         {Fixture("colour.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
         {Fixture("four-components.jp2"), 33, 17, VEL_ERROR_FAILED, VEL_ERROR_IMAGE},
         {Fixture("many-passes.jp2"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
+        {writeWithoutHeight(), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
+        {folder.Write("huge.pgm", ToBytes("P6 2147483647 2147483647 255 ")), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},
         {Fixture("make"), 33, 17, VEL_ERROR_IMAGE, VEL_ERROR_IMAGE},
         {folder.Write("cut.bmp", Cut(ReadBytes(Fixture("ramp.bmp")), 1200)), 33, 17, VEL_OK, VEL_ERROR_READ},
         {folder.MakeFolder("eyes.png"), 33, 17, VEL_ERROR_READ, VEL_ERROR_READ},

@@ -8,7 +8,8 @@
 
 #include <jerror.h>
 
-#include <limits>
+#include <algorithm>
+#include <climits>
 
 namespace Velnor::FileIO
 {
@@ -22,6 +23,200 @@ constexpr int kMaxScans = 100;
 constexpr std::int64_t kMaxBytesPerSample = 4;
 /// For tables, scan headers and restart markers.
 constexpr std::int64_t kMaxOverheadBytes = 1 << 20;
+
+/// Markers before the frame, and bytes that fill before them, each of which costs a seek to follow. An ICC profile
+/// takes at most 255 segments, and Exif, XMP and a thumbnail a few.
+constexpr int kMaxMarkersBeforeFrame = 4096;
+
+constexpr std::size_t kBlockSize = 1 << 16;
+
+constexpr const char* kTooMuchBeforeFrame = "JPEG file holds more before its frame header than an honest file";
+
+constexpr int kMarkerStart = 0xFF;
+constexpr int kStartOfImage = 0xD8;
+
+enum class EMarker
+{
+    kFrame,
+    kNoSegment,   ///< restart and TEM: libjpeg passes over them
+    kReadSegment, ///< tables, and JFIF's and Adobe's segments, which libjpeg reads
+    kSkipSegment, ///< application data and comments, which libjpeg skips
+    kNoFrame      ///< start or end of image, a scan, or a marker that libjpeg refuses: no frame can follow
+};
+
+EMarker Classify(int code)
+{
+    if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)
+        return EMarker::kFrame; // of any process: libjpeg refuses those it does not decode
+    if ((code >= 0xD0 && code <= 0xD7) || code == 0x01)
+        return EMarker::kNoSegment;
+    if (code == 0xC4 || code == 0xCC || code == 0xDB || code == 0xDD || code == 0xE0 || code == 0xEE)
+        return EMarker::kReadSegment;
+    if ((code >= 0xE0 && code <= 0xEF) || code == 0xFE || code == 0xDC)
+        return EMarker::kSkipSegment;
+    return EMarker::kNoFrame;
+}
+
+/// False if the file ends first.
+bool ReadAt(std::FILE* file, std::int64_t position, unsigned char* bytes, std::size_t count)
+{
+    return position <= LONG_MAX && std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 &&
+           std::fread(bytes, 1, count, file) == count;
+}
+
+int GetBigEndian(const unsigned char* bytes)
+{
+    return bytes[0] << 8 | bytes[1];
+}
+
+/// The start of a file up to its frame header, as libjpeg needs it.
+struct SFrame
+{
+    /// The start of image, and the segments before the frame that libjpeg reads.
+    Bytes head{kMarkerStart, kStartOfImage};
+    std::int64_t position = 0;   ///< of the frame header's marker
+    std::int64_t numSamples = 0; ///< that the frame declares
+};
+
+/// libjpeg refuses a frame of height 0, for it does not take the height from a later segment, as it refuses one
+/// without width or components.
+/// @throws CFileIoError if the frame claims too many pixels
+bool ReadFrameHeader(std::FILE* file, SFrame& frame, std::int64_t position)
+{
+    unsigned char header[8] = {}; // length, sample precision, height, width, number of components
+    if (!ReadAt(file, position + 2, header, sizeof header))
+        return false;
+    const int height = GetBigEndian(&header[3]);
+    const int width = GetBigEndian(&header[5]);
+    const int numComponents = header[7];
+    if (height == 0 || width == 0 || numComponents == 0)
+        return false;
+    CheckClaimedSize(width, height);
+    frame.position = position;
+    frame.numSamples = std::int64_t{width} * height * numComponents;
+    return true;
+}
+
+/// Follows the segments through the file by seeking, up to the frame header. The segments that libjpeg would only
+/// pass over are left in the file, so that what comes before the frame costs a seek for each segment.
+/// @throws CFileIoError if more comes before the frame than an honest file has, or the frame claims too many pixels
+std::optional<SFrame> FindFrame(std::FILE* file)
+{
+    SFrame frame;
+    std::int64_t position = 2;
+    for (int numMarkers = 0; numMarkers < kMaxMarkersBeforeFrame; ++numMarkers)
+    {
+        unsigned char marker[4] = {};
+        if (!ReadAt(file, position, marker, 2) || marker[0] != kMarkerStart)
+            return std::nullopt; // libjpeg would refuse what does not start with a marker
+        if (marker[1] == kMarkerStart)
+        {
+            ++position; // a byte that fills before a marker
+            continue;
+        }
+        const auto kind = Classify(marker[1]);
+        if (kind == EMarker::kNoFrame)
+            return std::nullopt;
+        if (kind == EMarker::kNoSegment)
+        {
+            position += 2;
+            continue;
+        }
+        if (!ReadAt(file, position + 2, &marker[2], 2))
+            return std::nullopt;
+        // libjpeg takes a length below 2, which would end inside the segment's own length, as 2.
+        const std::int64_t end = position + 2 + std::max(GetBigEndian(&marker[2]), 2);
+        if (kind == EMarker::kFrame)
+        {
+            if (!ReadFrameHeader(file, frame, position))
+                return std::nullopt;
+            return frame;
+        }
+        if (kind == EMarker::kReadSegment)
+        {
+            const auto start = frame.head.size();
+            if (end - position > kMaxOverheadBytes - static_cast<std::int64_t>(start))
+                VELNOR_THROW(CFileIoError, kTooMuchBeforeFrame);
+            frame.head.resize(start + static_cast<std::size_t>(end - position));
+            if (!ReadAt(file, position, &frame.head[start], frame.head.size() - start))
+                return std::nullopt;
+        }
+        position = end;
+    }
+    VELNOR_THROW(CFileIoError, kTooMuchBeforeFrame);
+}
+
+/// Gives libjpeg the start of the file that FindFrame kept, then the file from the frame on, a block at a time and no
+/// further than the image that the frame declares may need. What libjpeg passes over is passed over with a seek.
+class CSource : public jpeg_source_mgr
+{
+public:
+    CSource(std::FILE* file, const SFrame& frame)
+        : jpeg_source_mgr(), file_(file), head_(frame.head), position_(frame.position),
+          end_(frame.position + kMaxOverheadBytes + kMaxBytesPerSample * frame.numSamples), block_(kBlockSize)
+    {
+        init_source = [](j_decompress_ptr) {};
+        fill_input_buffer = Fill;
+        skip_input_data = Skip;
+        resync_to_restart = jpeg_resync_to_restart;
+        term_source = [](j_decompress_ptr) {};
+    }
+
+private:
+    static CSource& Get(j_decompress_ptr state) { return *static_cast<CSource*>(state->src); }
+
+    static boolean Fill(j_decompress_ptr state)
+    {
+        auto& source = Get(state);
+        std::size_t numRead = 0;
+        if (source.numGiven_ == 0)
+        {
+            source.next_input_byte = source.head_.data();
+            numRead = source.head_.size();
+        }
+        else
+        {
+            const auto count =
+                std::min<std::int64_t>(static_cast<std::int64_t>(kBlockSize), source.end_ - source.position_);
+            if (count > 0 && source.position_ <= LONG_MAX &&
+                std::fseek(source.file_, static_cast<long>(source.position_), SEEK_SET) == 0)
+                numRead = std::fread(source.block_.data(), 1, static_cast<std::size_t>(count), source.file_);
+            source.position_ += static_cast<std::int64_t>(numRead);
+            source.next_input_byte = source.block_.data();
+        }
+        source.numGiven_ += static_cast<std::int64_t>(numRead);
+        source.bytes_in_buffer = numRead;
+        if (numRead == 0)
+        {
+            // As libjpeg's own sources end a file that is cut: a warning, and the end of the image.
+            WARNMS(state, JWRN_JPEG_EOF);
+            source.block_[0] = kMarkerStart;
+            source.block_[1] = JPEG_EOI;
+            source.next_input_byte = source.block_.data();
+            source.bytes_in_buffer = 2;
+        }
+        return TRUE;
+    }
+
+    /// What lies beyond the bytes given is passed over in the file.
+    static void Skip(j_decompress_ptr state, long count)
+    {
+        auto& source = Get(state);
+        if (count <= 0)
+            return;
+        const auto numInBuffer = std::min(static_cast<std::size_t>(count), source.bytes_in_buffer);
+        source.next_input_byte += numInBuffer;
+        source.bytes_in_buffer -= numInBuffer;
+        source.position_ += count - static_cast<long>(numInBuffer);
+    }
+
+    std::FILE* file_;
+    const Bytes& head_;
+    std::int64_t position_; ///< in the file, of the byte after the last one given
+    std::int64_t end_;
+    Bytes block_;
+    std::int64_t numGiven_ = 0;
+};
 
 /// Owns a libjpeg decompressor whose errors, and whose warnings of damage, end the call in progress.
 class CDecompressor
@@ -42,12 +237,12 @@ public:
 
     const jpeg_decompress_struct& GetState() const { return state_; }
 
-    bool ReadHeader(const Bytes& file)
+    bool ReadHeader(CSource& source)
     {
         return RunWithJumpPoint(jumpPoint_, [&] {
             jpeg_create_decompress(&state_);
             state_.progress = &progress_;
-            jpeg_mem_src(&state_, file.data(), static_cast<unsigned long>(file.size()));
+            state_.src = &source;
             jpeg_read_header(&state_, TRUE);
         });
     }
@@ -99,38 +294,15 @@ bool IsJpeg(const Bytes& start)
     return StartsWith(start, "\xFF\xD8");
 }
 
-std::int64_t GetMostJpegBytes(const Bytes& start)
+std::optional<SDecodedImage> DecodeJpeg(const SInputFile& input)
 {
-    // From marker to marker up to the frame header; segments other than the frame's carry their length.
-    const auto read = [&](std::size_t position) { return position < start.size() ? start[position] : 0; };
-    for (std::size_t position = 2; position + 4 <= start.size();)
-    {
-        while (read(position + 1) == 0xFF && position + 4 < start.size()) // bytes that fill before a marker
-            ++position;
-        const int marker = read(position + 1);
-        if (read(position) != 0xFF || marker == 0xD9 || marker == 0xDA)
-            break;
-        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (isFrame)
-        {
-            const std::int64_t height = read(position + 5) * 256 + read(position + 6);
-            const std::int64_t width = read(position + 7) * 256 + read(position + 8);
-            const std::int64_t numComponents = read(position + 9);
-            if (height == 0) // given later, after the first scan
-                break;
-            return static_cast<std::int64_t>(position) + kMaxOverheadBytes +
-                   kMaxBytesPerSample * width * height * numComponents;
-        }
-        position += 2 + read(position + 2) * 256 + read(position + 3);
-    }
-    return std::numeric_limits<std::int64_t>::max(); // the frame is further on, or damaged: the decoder will see
-}
-
-std::optional<SDecodedImage> DecodeJpeg(const Bytes& file)
-{
+    const auto frame = FindFrame(input.file);
+    if (!frame)
+        return std::nullopt;
+    CSource source(input.file, *frame);
     CDecompressor decompressor;
     const auto& header = decompressor.GetState();
-    const bool hasHeader = decompressor.ReadHeader(file);
+    const bool hasHeader = decompressor.ReadHeader(source);
     CheckSampleFormat(header.data_precision <= 8);
     if (!hasHeader)
         return std::nullopt;

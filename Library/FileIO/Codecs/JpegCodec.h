@@ -8,9 +8,9 @@ namespace Velnor::FileIO
 
 bool IsJpeg(const Bytes& start);
 
-/// The most bytes that a file with this start needs, from the size its frame declares; a file with trailing data
-/// needs no more. Without a frame in the start, the whole file.
-std::int64_t GetMostJpegBytes(const Bytes& start);
-std::optional<SDecodedImage> DecodeJpeg(const Bytes& file);
+/// Reads from the file no more than the segments that libjpeg needs before the frame header, and after it no more
+/// than the image that it declares may need.
+/// @throws CFileIoError if more comes before the frame than an honest file has
+std::optional<SDecodedImage> DecodeJpeg(const SInputFile& input);
 
 } // namespace Velnor::FileIO
