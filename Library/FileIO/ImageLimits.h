@@ -10,6 +10,10 @@ namespace Velnor::FileIO
 /// No file may claim more pixels than this.
 constexpr std::int64_t kMaxFilePixels = std::int64_t{1} << 26;
 
+/// The time that reading an image of so many samples may take, in nanoseconds on one core of the machine where the
+/// readers' costs were measured: that of the costliest honest file of as many samples, lossless JPEG 2000 noise.
+double GetMostReadingNs(double numSamples);
+
 /// Every reader calls this on its header's size before it allocates anything.
 /// @throws CFileIoError if a side is below 1 or there are too many pixels
 void CheckClaimedSize(std::int64_t width, std::int64_t height);

@@ -111,7 +111,7 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
     for (const char* name : {"ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
                              "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
-    for (const char* name : {"ramp.jpg", "progressive.jpg"})
+    for (const char* name : {"ramp.jpg", "progressive.jpg", "arithmetic-progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
 
     // Lossy, signed, or of fewer grey levels: against OpenJPEG's and netpbm's own reading of them.
@@ -327,6 +327,19 @@ TEST(Jpeg, FollowsTheSegmentsBeforeTheFrameAsFarAsAnHonestFileHasThem)
         {"5000 bytes that fill before a marker", jpeg.Insert(tables, {0xFF}, 5000), tooMuch},
         {"more than a megabyte of tables", jpeg.Insert(tables, largeTable, 17), tooMuch},
     });
+}
+
+TEST(Jpeg, CountsArithmeticScansAsTheyCost)
+{
+    // Of 1024 by 1024 pixels, 16384 blocks, in two scans that may legally be sent again and again. When arithmetic
+    // coded, a scan of all coefficients but the first may cost 107 ms for the decisions that it may take, so the
+    // file may be sent only once; with Huffman's codes, its bytes bound its cost.
+    const Bytes scan{0xFF, 0xDA};
+    const Bytes end{0xFF, 0xD9};
+    EXPECT_NO_THROW(CFile("arithmetic-scans.jpg").Read());
+    EXPECT_NO_THROW(CFile("huffman-scans.jpg").Repeat(scan, end, 30).Read());
+    EXPECT_ERROR(CFileIoError, "claims more than an honest file of its size costs",
+                 CFile("arithmetic-scans.jpg").Repeat(scan, end, 30).Read());
 }
 
 TEST(Jpeg2000, Refusals)

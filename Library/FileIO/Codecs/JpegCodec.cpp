@@ -30,7 +30,19 @@ constexpr int kMaxMarkersBeforeFrame = 4096;
 
 constexpr std::size_t kBlockSize = 1 << 16;
 
+// libjpeg's arithmetic decoding takes a time that its decisions bound, and not its bytes: a coefficient that a scan
+// codes first takes up to 32 decisions, of which only the sign costs a bit, for the others may be all but certain; a
+// refinement takes up to 3. So each scan counts the most that its coefficients may take, and each byte what it takes
+// when no decision can be foreseen. In nanoseconds, as the reading budget counts them, measured on files whose
+// coefficients are all as large as the decoder takes them, with certain and with random bits.
+constexpr double kFirstCodedNs = 103.0;
+constexpr double kRefinedNs = 6.0;
+constexpr double kArithmeticByteNs = 74.0;
+constexpr double kScanBlockNs = 12.0; ///< of a scan's passing over a block
+constexpr double kSampleNs = 2.0;     ///< of the inverse transform of blocks without coefficients, and of the copies
+
 constexpr const char* kTooMuchBeforeFrame = "JPEG file holds more before its frame header than an honest file";
+constexpr const char* kTooCostly = "JPEG file claims more than an honest file of its size costs";
 
 constexpr int kMarkerStart = 0xFF;
 constexpr int kStartOfImage = 0xD8;
@@ -162,6 +174,9 @@ public:
         term_source = [](j_decompress_ptr) {};
     }
 
+    /// Of the bytes that libjpeg was given, those that it has taken.
+    std::int64_t GetNumTaken() const { return numGiven_ - static_cast<std::int64_t>(bytes_in_buffer); }
+
 private:
     static CSource& Get(j_decompress_ptr state) { return *static_cast<CSource*>(state->src); }
 
@@ -218,7 +233,8 @@ private:
     std::int64_t numGiven_ = 0;
 };
 
-/// Owns a libjpeg decompressor whose errors, and whose warnings of damage, end the call in progress.
+/// Owns a libjpeg decompressor whose errors, and whose warnings of damage, end the call in progress. An arithmetic
+/// decoding that would cost more than the budget ends too.
 class CDecompressor
 {
 public:
@@ -237,6 +253,9 @@ public:
 
     const jpeg_decompress_struct& GetState() const { return state_; }
 
+    /// Whether the decoding ended because it would have cost too much.
+    bool IsTooCostly() const { return isTooCostly_; }
+
     bool ReadHeader(CSource& source)
     {
         return RunWithJumpPoint(jumpPoint_, [&] {
@@ -249,6 +268,9 @@ public:
 
     bool ReadPixels(SDecodedImage& image)
     {
+        const double numSamples = static_cast<double>(image.width) * image.height * image.GetNumComponents();
+        mostWork_ = GetMostReadingNs(numSamples);
+        work_ = kSampleNs * numSamples;
         Bytes row(image.width * image.components.size());
         return RunWithJumpPoint(jumpPoint_, [&] {
             jpeg_start_decompress(&state_);
@@ -275,16 +297,42 @@ private:
             OnError(state);
     }
 
+    /// Called before each row that libjpeg decodes, of every scan, and so before each scan.
     static void OnProgress(j_common_ptr state)
     {
-        if (GetOwner(state).state_.input_scan_number > kMaxScans)
+        auto& owner = GetOwner(state);
+        if (owner.state_.input_scan_number > kMaxScans)
             OnError(state);
+        if (owner.state_.arith_code && owner.CountArithmeticWork() > owner.mostWork_)
+        {
+            owner.isTooCostly_ = true;
+            OnError(state);
+        }
+    }
+
+    /// A scan is counted when it starts, and the bytes as they are taken.
+    double CountArithmeticWork()
+    {
+        if (state_.input_scan_number != numCountedScans_)
+        {
+            numCountedScans_ = state_.input_scan_number;
+            const int numCoefficients = state_.progressive_mode ? state_.Se - state_.Ss + 1 : DCTSIZE2;
+            const double numBlocks =
+                static_cast<double>(state_.MCUs_per_row) * state_.MCU_rows_in_scan * state_.blocks_in_MCU;
+            work_ += numBlocks * (kScanBlockNs + numCoefficients * (state_.Ah == 0 ? kFirstCodedNs : kRefinedNs));
+        }
+        const auto numBytes = static_cast<const CSource*>(state_.src)->GetNumTaken();
+        return work_ + kArithmeticByteNs * static_cast<double>(numBytes);
     }
 
     jpeg_decompress_struct state_{};
     jpeg_error_mgr errors_{};
     jpeg_progress_mgr progress_{};
     std::jmp_buf jumpPoint_{};
+    double mostWork_ = 0;
+    double work_ = 0; ///< of the samples and of the scans counted so far
+    int numCountedScans_ = 0;
+    bool isTooCostly_ = false;
 };
 
 } // namespace
@@ -312,7 +360,11 @@ std::optional<SDecodedImage> DecodeJpeg(const SInputFile& input)
     SDecodedImage image(header.image_width, header.image_height, header.num_components,
                         header.out_color_space == JCS_RGB ? EColourSpace::kRgb : EColourSpace::kGrey);
     if (!decompressor.ReadPixels(image))
+    {
+        if (decompressor.IsTooCostly())
+            VELNOR_THROW(CFileIoError, kTooCostly);
         return std::nullopt;
+    }
     return image;
 }
 
