@@ -2,6 +2,7 @@
 // as many pixels. Each is read once, as a host reads it: the header, then the pixels.
 
 #include "Benchmarks.h"
+#include "FormatFiles.h"
 #include "Support/ColourTableBmp.h"
 #include "Support/TemporaryFolder.h"
 
@@ -57,19 +58,25 @@ void EncodeNoise(const std::string& path, int blockSize)
         throw std::runtime_error("OpenJPEG could not write " + path);
 }
 
-/// Noise coded without loss by OpenJPEG, as a bare code stream: the costliest kind of honest file. It is written by
-/// a child process, since the encoder's large blocks would change how the allocator serves the reading.
-std::string WriteHonestNoise(const char* name, int blockSize)
+/// Writes a large file in a child process, since the writer's large blocks would change how the allocator serves the
+/// reading.
+std::string WriteInChild(const char* name, const std::function<void(const std::string&)>& write)
 {
     auto path = GetFolder().Name(name);
     if (const pid_t child = fork(); child == 0)
     {
-        EncodeNoise(path, blockSize);
+        write(path);
         _exit(0);
     }
     else if (int status = 0; child < 0 || waitpid(child, &status, 0) != child || status != 0)
         throw std::runtime_error("Could not write " + path);
     return path;
+}
+
+/// Noise coded without loss by OpenJPEG, as a bare code stream: the costliest kind of honest file.
+std::string WriteHonestNoise(const char* name, int blockSize)
+{
+    return WriteInChild(name, [=](const std::string& path) { EncodeNoise(path, blockSize); });
 }
 
 /// Its colour table claims 2^30 - 16 entries: the file takes 4 GB, but no room on a disk.
@@ -116,6 +123,9 @@ void RegisterFileBenchmarks()
 {
     const auto fixture = [](const std::string& name) { return [name] { return VELNOR_FIXTURES + name; }; };
     const auto benchmarkFile = [](const std::string& name) { return [name] { return VELNOR_BENCHMARK_FILES + name; }; };
+    const auto written = [](const char* name, void (*write)(const std::string&)) {
+        return [=] { return WriteInChild(name, write); };
+    };
     const struct
     {
         const char* name;
@@ -134,6 +144,23 @@ void RegisterFileBenchmarks()
         {"ShiftedRegion", fixture("region-shift.jp2"), VEL_ERROR_READ},
         {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
         {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
+        // The other formats: their costliest honest files, and what cost more than those once.
+        {"HonestPgmNoise", written("noise.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); }), VEL_OK},
+        {"HonestTextPgmNoise", written("noise-text.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kText); }),
+         VEL_OK},
+        {"TextPgmOf8BytesASample",
+         written("noise-wide.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kWideText); }), VEL_OK},
+        {"PngWithCompressedText", written("text.png", WritePngWithCompressedText), VEL_OK},
+        {"JpegFrameBehindApplicationData", written("behind.jpg", WriteJpegBehindApplicationData), VEL_OK},
+        {"JpegOfHeight0", written("no-height.jpg", WriteJpegOfHeight0), VEL_ERROR_READ},
+        {"HonestArithmeticJpegNoise", written("noise.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, false); }),
+         VEL_OK},
+        {"ArithmeticJpegOf99Scans", written("noise-99.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, true); }),
+         VEL_ERROR_READ},
+        {"ArithmeticJpegOfMostDecisions",
+         written("decisions.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, false); }), VEL_ERROR_READ},
+        {"ArithmeticJpegOfRandomDecisions",
+         written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
         // Within what an honest file of their size may cost, and so read.
         {"CodeBlocksOf16By8", benchmarkFile("blocks-16x8.jp2"), VEL_OK},
         {"34PassesOnOneByte", benchmarkFile("passes-34.jp2"), VEL_OK},
