@@ -382,7 +382,24 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
         {"a shifted region of interest", CFile("region-shift.jp2"), costly},
         {"40000 comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
+        // OpenJPEG decodes one component of these, and their code-blocks of 8 by 8 are too many for it.
+        {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},
+        {"a palette before the header box", CFile("palette-before-header.jp2"), costly},
+        {"a small code stream in the header box", CFile("code-stream-in-header.jp2"), costly},
     });
+}
+
+TEST(Jpeg2000, AppliesAPaletteOnlyWhereOpenJpegDoes)
+{
+    const auto ramp = PaintImage(33, 17, GetRampLevel);
+    EXPECT_EQ(GetLargestDifference(Load(Fixture("ramp-palette-mapped.jp2")),
+                                   PaintImage(33, 17, [](int x, int y) { return 255 - GetRampLevel(x, y); })),
+              0);
+    // Without a mapping, or before the header box, OpenJPEG gives the code stream's one component.
+    for (const char* name : {"ramp-palette-unmapped.jp2", "ramp-palette-before-header.jp2"})
+        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
+    for (const char* name : {"ramp-palette-two-columns.jp2", "ramp-palette-after-unknown-box.jp2"})
+        EXPECT_EQ(CImageFileReader(Fixture(name)).GetChannels(), 2) << name;
 }
 
 TEST(Jpeg2000, ComponentsThatMakeNoGreyAreCountedAndNotDecoded)

@@ -6,9 +6,25 @@ namespace
 {
 
 // Box types.
-constexpr std::int64_t kHeaderBox = 0x6A703268;     // "jp2h"
-constexpr std::int64_t kPaletteBox = 0x70636C72;    // "pclr"
-constexpr std::int64_t kCodeStreamBox = 0x6A703263; // "jp2c"
+constexpr std::int64_t kSignatureBox = 0x6A502020;        // "jP  "
+constexpr std::int64_t kFileTypeBox = 0x66747970;         // "ftyp"
+constexpr std::int64_t kHeaderBox = 0x6A703268;           // "jp2h"
+constexpr std::int64_t kCodeStreamBox = 0x6A703263;       // "jp2c"
+constexpr std::int64_t kPaletteBox = 0x70636C72;          // "pclr"
+constexpr std::int64_t kComponentMappingBox = 0x636D6170; // "cmap"
+/// Those that belong in the header box.
+constexpr std::int64_t kHeaderBoxParts[] = {
+    0x69686472, // "ihdr", the image header
+    0x636F6C72, // "colr", the colour space
+    0x62706363, // "bpcc", the components' depths
+    kPaletteBox, kComponentMappingBox,
+    0x63646566, // "cdef", the channels
+};
+
+bool IsHeaderBoxPart(std::int64_t type)
+{
+    return std::find(std::begin(kHeaderBoxParts), std::end(kHeaderBoxParts), type) != std::end(kHeaderBoxParts);
+}
 
 // Markers.
 constexpr std::int64_t kStartOfCodeStream = 0xFF4F;
@@ -107,27 +123,70 @@ bool CJpeg2000HeaderReader::ReadSize()
            fields_->Read(2) == kImageAndTileSize && ReadSizeFields();
 }
 
-/// Moves to the start of the code stream, noting a palette on the way.
+/// Moves to the start of the code stream, walking the boxes as OpenJPEG does: the code stream is the first box of
+/// its kind outside the header box. Notes on the way a palette that decoding applies: OpenJPEG applies one only with
+/// a component mapping after it.
 bool CJpeg2000HeaderReader::FindCodeStream()
 {
     auto& fields = *fields_;
+    SPalette palette;
+    // OpenJPEG also reads the boxes that belong in the header box outside it, once it has read that box, or met any
+    // box that it does not know: that sets every bit of its state, the header's among them. Until then, it skips
+    // them, and that too sets every bit.
+    bool readsHeaderBoxes = false;
     while (fields.GetPosition() < fields.GetSize())
     {
-        const auto start = fields.GetPosition();
-        auto length = fields.Read(4);
-        const auto type = fields.Read(4);
-        if (length == 1) // a length of eight bytes follows
-            length = fields.Read(4) == 0 ? fields.Read(4) : 0;
+        const auto [type, end] = ReadBoxStart();
         if (type == kCodeStreamBox)
+        {
+            layout_.numPaletteColumns = palette.isMapped ? palette.numColumns : 0;
             return true;
-        if (start + length < fields.GetPosition())
+        }
+        if (end < fields.GetPosition()) // only a code stream may have a length of 0, to the end of the file
             return false;
-        if (type == kPaletteBox)
-            layout_.numPaletteColumns = static_cast<int>(fields.Read(3) % 256); // after the number of entries
-        if (type != kHeaderBox)                                                 // whose content is boxes again
-            fields.MoveTo(start + length);
+        if (type == kHeaderBox && !ReadHeaderBox(end, palette))
+            return false;
+        if (IsHeaderBoxPart(type) && readsHeaderBoxes)
+            NoteHeaderBoxPart(type, palette);
+        readsHeaderBoxes = readsHeaderBoxes || (type != kSignatureBox && type != kFileTypeBox);
+        fields.MoveTo(end);
     }
     return false;
+}
+
+/// The boxes inside the header box, up to its end. OpenJPEG passes over those that do not belong there.
+bool CJpeg2000HeaderReader::ReadHeaderBox(std::int64_t end, SPalette& palette)
+{
+    auto& fields = *fields_;
+    while (fields.GetPosition() < end)
+    {
+        const auto [type, boxEnd] = ReadBoxStart();
+        if (boxEnd < fields.GetPosition() || boxEnd > end)
+            return false;
+        NoteHeaderBoxPart(type, palette);
+        fields.MoveTo(boxEnd);
+    }
+    return true;
+}
+
+void CJpeg2000HeaderReader::NoteHeaderBoxPart(std::int64_t type, SPalette& palette)
+{
+    if (type == kPaletteBox && palette.numColumns == 0)                // OpenJPEG refuses a second palette
+        palette.numColumns = static_cast<int>(fields_->Read(3) % 256); // after the number of entries
+    if (type == kComponentMappingBox && palette.numColumns > 0)
+        palette.isMapped = true;
+}
+
+/// Reads a box's length and type, and gives its type and the position of its end.
+CJpeg2000HeaderReader::SBoxStart CJpeg2000HeaderReader::ReadBoxStart()
+{
+    auto& fields = *fields_;
+    const auto start = fields.GetPosition();
+    auto length = fields.Read(4);
+    const auto type = fields.Read(4);
+    if (length == 1) // a length of eight bytes follows
+        length = fields.Read(4) == 0 ? fields.Read(4) : 0;
+    return {type, start + length};
 }
 
 bool CJpeg2000HeaderReader::ReadSizeFields()

@@ -58,7 +58,7 @@ struct SJpeg2000Layout
     std::int64_t numTilesAcross = 0;
     std::int64_t numTilesDown = 0;
     std::vector<SJpeg2000Component> components;
-    int numPaletteColumns = 0; ///< 0 without a palette
+    int numPaletteColumns = 0; ///< of the palette that decoding applies; 0 without
 
     std::vector<int> numLayers;          ///< of each tile
     std::vector<SJpeg2000Coding> coding; ///< of each component of each tile, tile after tile
@@ -106,7 +106,21 @@ public:
 private:
     class CFields;
 
+    struct SBoxStart
+    {
+        std::int64_t type;
+        std::int64_t end;
+    };
+    struct SPalette
+    {
+        int numColumns = 0;
+        bool isMapped = false;
+    };
+
     bool FindCodeStream();
+    bool ReadHeaderBox(std::int64_t end, SPalette& palette);
+    void NoteHeaderBoxPart(std::int64_t type, SPalette& palette);
+    SBoxStart ReadBoxStart();
     bool ReadSizeFields();
     bool ReadMarkerSegment(std::int64_t marker, std::int64_t tile);
     bool ReadTilePart();
