@@ -386,6 +386,8 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},
         {"a palette before the header box", CFile("palette-before-header.jp2"), costly},
         {"a small code stream in the header box", CFile("code-stream-in-header.jp2"), costly},
+        // Refused from its size marker, where the file may end: the copy of the decoded image would refuse it.
+        {"components with one sample in 255 by 255", CFile("sub-sampled.jp2").CutTo(51), "Unable to read component"},
     });
 }
 

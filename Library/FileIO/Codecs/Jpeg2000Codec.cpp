@@ -160,6 +160,9 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     if (!SDecodedImage::CanBecomeGrey(numComponents))
         return SDecodedImage::MakeUndecoded(static_cast<int>(layout.image.GetWidth()),
                                             static_cast<int>(layout.image.GetHeight()), numComponents);
+    // A component with fewer samples than the image has pixels is refused by the copy, so it is not decoded.
+    if (!layout.HasWholeComponents())
+        VELNOR_THROW(CFileIoError, "Unable to read component");
     CheckJpeg2000Tiles(layout);
     if (!header.ReadTiles())
         return std::nullopt;

@@ -98,6 +98,17 @@ private:
     Bytes window_;
 };
 
+bool SJpeg2000Layout::HasWholeComponents() const
+{
+    const auto countSamples = [](std::int64_t start, std::int64_t end, int step) {
+        return (end + step - 1) / step - (start + step - 1) / step;
+    };
+    return std::all_of(components.begin(), components.end(), [&](const SJpeg2000Component& component) {
+        return countSamples(image.x0, image.x1, component.stepX) == image.GetWidth() &&
+               countSamples(image.y0, image.y1, component.stepY) == image.GetHeight();
+    });
+}
+
 SJpeg2000Area SJpeg2000Layout::GetTile(std::int64_t tile) const
 {
     const auto across = tile % numTilesAcross;

@@ -75,6 +75,9 @@ struct SJpeg2000Layout
         return numPaletteColumns > 0 ? numPaletteColumns : static_cast<int>(components.size());
     }
 
+    /// Whether every component has a sample for each pixel, as the copy of the decoded image needs.
+    bool HasWholeComponents() const;
+
     SJpeg2000Area GetTile(std::int64_t tile) const;
     const SJpeg2000Coding& GetCoding(std::int64_t tile, int component) const
     {
