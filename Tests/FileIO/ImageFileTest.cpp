@@ -382,6 +382,7 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
         {"a shifted region of interest", CFile("region-shift.jp2"), costly},
         {"40000 comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
+        {"31 changes of the progression through 255 resolutions", CFile("progression-changes.jp2"), costly},
         // OpenJPEG decodes one component of these, and their code-blocks of 8 by 8 are too many for it.
         {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},
         {"a palette before the header box", CFile("palette-before-header.jp2"), costly},

@@ -97,6 +97,123 @@ SJpeg2000TileCounts CountSlowly(const SJpeg2000Layout& layout, std::int64_t tile
     return counts;
 }
 
+/// OpenJPEG's packet iterator through one progression, loop by loop: a step for each component, resolution or
+/// precinct that a loop passes, and for each layer of a precinct that the position loops meet.
+double WalkSlowly(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000Progression& progression)
+{
+    const int numComponents = static_cast<int>(layout.components.size());
+    if (progression.firstComponent >= numComponents)
+        return 0;
+    const auto area = layout.GetTile(tile);
+    const int numLayers = std::clamp(progression.endLayer, 0, layout.GetTileCoding(tile).numLayers);
+    const auto ceilDiv = [](std::int64_t a, std::int64_t b) { return (a + b - 1) / b; };
+    const auto numPrecincts = [&](int c, int r) {
+        const auto& coding = layout.GetCoding(tile, c);
+        const auto& component = layout.components[c];
+        const int level = coding.numResolutions - 1 - r;
+        const auto x0 = ceilDiv(ceilDiv(area.x0, component.stepX), std::int64_t{1} << level);
+        const auto x1 = ceilDiv(ceilDiv(area.x1, component.stepX), std::int64_t{1} << level);
+        const auto y0 = ceilDiv(ceilDiv(area.y0, component.stepY), std::int64_t{1} << level);
+        const auto y1 = ceilDiv(ceilDiv(area.y1, component.stepY), std::int64_t{1} << level);
+        const int pdx = coding.precinctWidths[r], pdy = coding.precinctHeights[r];
+        const auto across = x0 == x1 ? 0 : CeilPow2(x1, pdx) - (x0 >> pdx);
+        const auto down = y0 == y1 ? 0 : CeilPow2(y1, pdy) - (y0 >> pdy);
+        return std::pair(across, down);
+    };
+    // Whether a position starts a precinct of a resolution of a component, as OpenJPEG decides it.
+    const auto startsPrecinct = [&](int c, int r, std::int64_t x, std::int64_t y) {
+        const auto& coding = layout.GetCoding(tile, c);
+        const std::int64_t dx = layout.components[c].stepX, dy = layout.components[c].stepY;
+        const int level = coding.numResolutions - 1 - r;
+        const int rpx = coding.precinctWidths[r] + level, rpy = coding.precinctHeights[r] + level;
+        if (rpx >= 31 || rpy >= 31)
+            return false;
+        const auto trx0 = ceilDiv(area.x0, dx << level), try0 = ceilDiv(area.y0, dy << level);
+        const auto [across, down] = numPrecincts(c, r);
+        return (y % (dy << rpy) == 0 || (y == area.y0 && ((try0 << level) % (std::int64_t{1} << rpy)) != 0)) &&
+               (x % (dx << rpx) == 0 || (x == area.x0 && ((trx0 << level) % (std::int64_t{1} << rpx)) != 0)) &&
+               across != 0 && down != 0 && trx0 != ceilDiv(area.x1, dx << level) &&
+               try0 != ceilDiv(area.y1, dy << level);
+    };
+    const auto getStep = [&](int firstC, int endC) {
+        std::int64_t stepX = 0, stepY = 0;
+        for (int c = firstC; c < endC; ++c)
+        {
+            const auto& coding = layout.GetCoding(tile, c);
+            for (int r = 0; r < coding.numResolutions; ++r)
+            {
+                const int level = coding.numResolutions - 1 - r;
+                const auto sx = std::int64_t{layout.components[c].stepX} << (coding.precinctWidths[r] + level);
+                const auto sy = std::int64_t{layout.components[c].stepY} << (coding.precinctHeights[r] + level);
+                stepX = stepX == 0 ? sx : std::min(stepX, sx);
+                stepY = stepY == 0 ? sy : std::min(stepY, sy);
+            }
+        }
+        return std::pair(stepX, stepY);
+    };
+    const auto numOwnResolutions = [&](int c) {
+        return std::min(progression.endResolution, layout.GetCoding(tile, c).numResolutions);
+    };
+    double steps = 0;
+    const auto walkPositions = [&](int firstC, int endC, const auto& visit) {
+        const auto [stepX, stepY] = getStep(firstC, endC);
+        for (auto y = area.y0; y < area.y1; y += stepY - y % stepY)
+            for (auto x = area.x0; x < area.x1; x += stepX - x % stepX)
+                visit(x, y);
+    };
+    const int r0 = progression.firstResolution, r1 = progression.endResolution;
+    const int c0 = progression.firstComponent, c1 = progression.endComponent;
+    switch (progression.order)
+    {
+    case 0:
+    case 1: // the nesting of layers and resolutions makes no difference to the count
+        for (int l = 0; l < numLayers; ++l)
+            for (int r = r0; r < r1; ++r)
+                for (int c = c0; c < c1; ++c)
+                {
+                    ++steps;
+                    if (r < layout.GetCoding(tile, c).numResolutions)
+                    {
+                        const auto [across, down] = numPrecincts(c, r);
+                        steps += static_cast<double>(across * down);
+                    }
+                }
+        break;
+    case 2:
+        for (int r = r0; r < r1; ++r)
+            walkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
+                for (int c = c0; c < c1; ++c)
+                {
+                    ++steps;
+                    if (r < layout.GetCoding(tile, c).numResolutions && startsPrecinct(c, r, x, y))
+                        steps += numLayers;
+                }
+            });
+        break;
+    case 3:
+        walkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
+            for (int c = c0; c < c1; ++c)
+            {
+                ++steps;
+                for (int r = r0; r < numOwnResolutions(c); ++r)
+                    steps += 1 + (startsPrecinct(c, r, x, y) ? numLayers : 0);
+            }
+        });
+        break;
+    case 4:
+        for (int c = c0; c < c1; ++c)
+            walkPositions(c, c + 1, [&](std::int64_t x, std::int64_t y) {
+                ++steps;
+                for (int r = r0; r < numOwnResolutions(c); ++r)
+                    steps += 1 + (startsPrecinct(c, r, x, y) ? numLayers : 0);
+            });
+        break;
+    default:
+        break;
+    }
+    return steps;
+}
+
 SJpeg2000Coding MakeRandomCoding(std::mt19937& random)
 {
     const auto draw = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
@@ -131,9 +248,21 @@ TEST(Jpeg2000Cost, CountsPrecinctsAndCodeBlocksAsTheSlowWay)
         layout.numTilesAcross = (layout.image.x1 - tileX + tileWidth - 1) / tileWidth;
         layout.numTilesDown = (layout.image.y1 - tileY + tileHeight - 1) / tileHeight;
         layout.components.resize(static_cast<std::size_t>(draw(1, 3)));
+        const auto drawStep = [&] { return draw(0, 3) == 0 ? draw(2, 3) : 1; };
         for (auto& component : layout.components)
-            component = {draw(1, 3), draw(1, 3), 8, false};
-        layout.numLayers.assign(static_cast<std::size_t>(layout.GetNumTiles()), 1);
+            component = {drawStep(), drawStep(), 8, false};
+        layout.tiles.resize(static_cast<std::size_t>(layout.GetNumTiles()));
+        for (auto& tileCoding : layout.tiles)
+        {
+            tileCoding.numLayers = draw(1, 3);
+            tileCoding.order = draw(0, 5);
+            tileCoding.numProgressionChanges = draw(0, 2) == 0 ? draw(1, 3) : 0;
+            for (int i = 0; i < tileCoding.numProgressionChanges; ++i)
+                tileCoding.progressionChanges[i] = {
+                    draw(0, 5), draw(0, 3),
+                    draw(0, 3), draw(0, 4),
+                    draw(0, 8), draw(0, static_cast<int>(layout.components.size()))}; // as the reader caps it
+        }
         for (std::int64_t i = 0; i < layout.GetNumTiles() * static_cast<std::int64_t>(layout.components.size()); ++i)
             layout.coding.push_back(MakeRandomCoding(random));
 
@@ -144,6 +273,14 @@ TEST(Jpeg2000Cost, CountsPrecinctsAndCodeBlocksAsTheSlowWay)
             ASSERT_EQ(fast.numPrecincts, slow.numPrecincts) << trial << " " << tile;
             ASSERT_EQ(fast.numBlocks, slow.numBlocks) << trial << " " << tile;
             ASSERT_EQ(fast.numTreeNodes, slow.numTreeNodes) << trial << " " << tile;
+            double numSteps = 0;
+            for (const auto& progression : layout.GetProgressions(tile))
+                numSteps += WalkSlowly(layout, tile, progression);
+            // Sparser components may have precincts where the position loops never stop; the count takes them all.
+            if (layout.HasWholeComponents())
+                ASSERT_EQ(fast.numProgressionSteps, numSteps) << trial << " " << tile;
+            else
+                ASSERT_GE(fast.numProgressionSteps, numSteps) << trial << " " << tile;
         }
     }
 }

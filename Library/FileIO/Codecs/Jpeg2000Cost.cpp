@@ -30,11 +30,12 @@ constexpr double kTilePartRecordBytes = 24; ///< there, for each tile-part
 // matter. A pass over a sample of noise, which is as slow as a pass gets, and the rest of the wavelet and the copies.
 constexpr double kPassNs = 5.3;
 constexpr double kSampleNs = 6.0;
-constexpr double kBlockNs = 450.0;  ///< of setting up a code-block
-constexpr double kPacketNs = 100.0; ///< of finding a packet and reading its header
-constexpr double kTileNs = 20000.0; ///< of setting up a tile
-constexpr double kFileByteNs = 2.0; ///< of reading the file
-constexpr double kMarkerNs = 100.0; ///< of reading a marker segment
+constexpr double kBlockNs = 450.0;          ///< of setting up a code-block
+constexpr double kPacketNs = 100.0;         ///< of finding a packet and reading its header
+constexpr double kTileNs = 20000.0;         ///< of setting up a tile
+constexpr double kFileByteNs = 2.0;         ///< of reading the file
+constexpr double kMarkerNs = 100.0;         ///< of reading a marker segment
+constexpr double kProgressionStepNs = 10.0; ///< of a step of the packet iterator
 
 // The costliest honest file: noise of 8192 by 8192, coded without loss by OpenJPEG with code-blocks of 16 by 16,
 // took 451 MiB and 13.1 s to read, with the process itself.
@@ -170,6 +171,26 @@ void CountBand(SJpeg2000TileCounts& counts, const std::vector<SCellClass>& colum
             counts.numTreeNodes += 2 * column.numCells * row.numCells * CountTreeNodes(column.numBlocks, row.numBlocks);
 }
 
+/// The precincts of one resolution of a tile-component, in a grid whose cells start at a multiple of their size.
+struct SPrecinctGrid
+{
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t across;
+    std::int64_t down;
+};
+
+SPrecinctGrid GetPrecinctGrid(const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding, int resolution)
+{
+    const auto area = GetBand(tileComponent, coding.numResolutions - 1 - resolution, 0);
+    const int precinctWidth = coding.precinctWidths[resolution];
+    const int precinctHeight = coding.precinctHeights[resolution];
+    const auto left = FloorDivPow2(area.x0, precinctWidth) << precinctWidth;
+    const auto top = FloorDivPow2(area.y0, precinctHeight) << precinctHeight;
+    return {left, top, area.GetWidth() == 0 ? 0 : CeilDivPow2(area.x1, precinctWidth) - (left >> precinctWidth),
+            area.GetHeight() == 0 ? 0 : CeilDivPow2(area.y1, precinctHeight) - (top >> precinctHeight)};
+}
+
 void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding,
                      int resolution, int numLayers)
 {
@@ -177,10 +198,7 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
     const auto area = GetBand(tileComponent, level, 0);
     const int precinctWidth = coding.precinctWidths[resolution];
     const int precinctHeight = coding.precinctHeights[resolution];
-    const auto left = FloorDivPow2(area.x0, precinctWidth) << precinctWidth;
-    const auto top = FloorDivPow2(area.y0, precinctHeight) << precinctHeight;
-    const auto across = area.GetWidth() == 0 ? 0 : CeilDivPow2(area.x1, precinctWidth) - (left >> precinctWidth);
-    const auto down = area.GetHeight() == 0 ? 0 : CeilDivPow2(area.y1, precinctHeight) - (top >> precinctHeight);
+    const auto [left, top, across, down] = GetPrecinctGrid(tileComponent, coding, resolution);
     counts.numPackets += across * down * numLayers;
     counts.numMostPrecincts = std::max(counts.numMostPrecincts, across * down);
 
@@ -204,6 +222,104 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
         counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
         counts.numContributionBytes += static_cast<double>(counts.numBlocks - numBlocksBefore) *
                                        GetContributionBytes(coding, numLayers, numPasses);
+    }
+}
+
+/// The positions that OpenJPEG visits along one axis of a tile, stepping to each multiple of `step`.
+std::int64_t CountPositions(std::int64_t start, std::int64_t end, std::int64_t step)
+{
+    return CeilDiv(end, step) - FloorDiv(start, step);
+}
+
+/// OpenJPEG's step between positions on the reference grid: the smallest precinct of the components given, each
+/// precinct scaled up to the full resolution. 0 if none can be scaled within 32 bits.
+std::pair<std::int64_t, std::int64_t> GetPositionStep(const SJpeg2000Layout& layout, std::int64_t tile,
+                                                      int firstComponent, int endComponent)
+{
+    constexpr int kMaxShift = 31;
+    std::int64_t stepX = 0;
+    std::int64_t stepY = 0;
+    const auto scale = [](std::int64_t& step, std::int64_t sampling, int shift) {
+        if (shift <= kMaxShift && sampling <= (std::int64_t{1} << 32) - 1 >> shift)
+            step = step == 0 ? sampling << shift : std::min(step, sampling << shift);
+    };
+    for (int component = firstComponent; component < endComponent; ++component)
+    {
+        const auto& coding = layout.GetCoding(tile, component);
+        for (int resolution = 0; resolution < coding.numResolutions; ++resolution)
+        {
+            const int level = coding.numResolutions - 1 - resolution;
+            scale(stepX, layout.components[component].stepX, coding.precinctWidths[resolution] + level);
+            scale(stepY, layout.components[component].stepY, coding.precinctHeights[resolution] + level);
+        }
+    }
+    return {stepX, stepY};
+}
+
+std::int64_t CountPositions(const SJpeg2000Layout& layout, std::int64_t tile, int firstComponent, int endComponent)
+{
+    const auto [stepX, stepY] = GetPositionStep(layout, tile, firstComponent, endComponent);
+    if (stepX == 0 || stepY == 0)
+        return 0;
+    const auto area = layout.GetTile(tile);
+    return CountPositions(area.x0, area.x1, stepX) * CountPositions(area.y0, area.y1, stepY);
+}
+
+/// The steps of OpenJPEG's packet iterator through one progression of a tile. It passes every precinct of the
+/// resolutions and components in its ranges once for each layer, or every position of the precinct grid of the tile
+/// for each resolution and component, also where no precinct starts and where an earlier progression gave the packet.
+double CountProgressionSteps(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000Progression& progression)
+{
+    enum EOrder
+    {
+        kLayerResolutionComponentPosition,
+        kResolutionLayerComponentPosition,
+        kResolutionPositionComponentLayer,
+        kPositionComponentResolutionLayer,
+        kComponentPositionResolutionLayer
+    };
+    const auto numComponents = static_cast<int>(layout.components.size());
+    if (progression.firstComponent >= numComponents)
+        return 0; // OpenJPEG ends such a progression at once
+    const auto area = layout.GetTile(tile);
+    const double numLayers = std::clamp(progression.endLayer, 0, layout.GetTileCoding(tile).numLayers);
+    const double numResolutions = std::max(progression.endResolution - progression.firstResolution, 0);
+    double numComponentResolutions = 0; ///< of the components in range, each within its own resolutions
+    double numPrecincts = 0;
+    double numComponentPositions = 0; ///< of each component's own grid, times its resolutions and one
+    for (int component = progression.firstComponent; component < progression.endComponent; ++component)
+    {
+        const auto& coding = layout.GetCoding(tile, component);
+        const auto tileComponent = GetTileComponent(area, layout.components[component]);
+        const int endResolution = std::min(progression.endResolution, coding.numResolutions);
+        for (int resolution = progression.firstResolution; resolution < endResolution; ++resolution)
+        {
+            const auto grid = GetPrecinctGrid(tileComponent, coding, resolution);
+            numPrecincts += static_cast<double>(grid.across * grid.down);
+        }
+        const double numOwnResolutions = std::max(endResolution - progression.firstResolution, 0);
+        numComponentResolutions += numOwnResolutions;
+        numComponentPositions +=
+            static_cast<double>(CountPositions(layout, tile, component, component + 1)) * (1 + numOwnResolutions);
+    }
+    const double numInRange = std::max(progression.endComponent - progression.firstComponent, 0);
+    const double numPackets = numLayers * numPrecincts;
+    switch (progression.order)
+    {
+    case kLayerResolutionComponentPosition:
+    case kResolutionLayerComponentPosition:
+        return numLayers * numResolutions * numInRange + numPackets;
+    case kResolutionPositionComponentLayer:
+        return numResolutions * static_cast<double>(CountPositions(layout, tile, 0, numComponents)) * numInRange +
+               numPackets;
+    case kPositionComponentResolutionLayer:
+        return static_cast<double>(CountPositions(layout, tile, 0, numComponents)) *
+                   (numInRange + numComponentResolutions) +
+               numPackets;
+    case kComponentPositionResolutionLayer:
+        return numComponentPositions + numPackets;
+    default:
+        return 0; // no packet
     }
 }
 
@@ -235,7 +351,7 @@ double GetTileRecordBytes(const SJpeg2000Layout& layout)
 /// next tile again, so only the largest tile counts.
 double GetTileBytes(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000TileCounts& counts)
 {
-    const double numInclusionFlags = static_cast<double>(layout.numLayers[static_cast<std::size_t>(tile)] + 1) *
+    const double numInclusionFlags = static_cast<double>(layout.GetTileCoding(tile).numLayers + 1) *
                                      counts.numMostResolutions * static_cast<double>(layout.components.size()) *
                                      static_cast<double>(counts.numMostPrecincts);
     // A single tile's samples are the image's.
@@ -249,7 +365,8 @@ double GetTileBytes(const SJpeg2000Layout& layout, std::int64_t tile, const SJpe
 double GetTileWork(const SJpeg2000TileCounts& counts)
 {
     return kTileNs + kPassNs * counts.numSamplePasses + kSampleNs * static_cast<double>(counts.numSamples) +
-           kBlockNs * static_cast<double>(counts.numBlocks) + kPacketNs * static_cast<double>(counts.numPackets);
+           kBlockNs * static_cast<double>(counts.numBlocks) + kPacketNs * static_cast<double>(counts.numPackets) +
+           kProgressionStepNs * counts.numProgressionSteps;
 }
 
 void CheckBudget(const SJpeg2000Cost& cost, const SJpeg2000Cost& budget)
@@ -264,7 +381,7 @@ SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_
 {
     SJpeg2000TileCounts counts;
     const auto area = layout.GetTile(tile);
-    const int numLayers = layout.numLayers[static_cast<std::size_t>(tile)];
+    const int numLayers = layout.GetTileCoding(tile).numLayers;
     for (std::size_t component = 0; component < layout.components.size(); ++component)
     {
         const auto& coding = layout.GetCoding(tile, static_cast<int>(component));
@@ -274,6 +391,8 @@ SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_
         for (int resolution = 0; resolution < coding.numResolutions; ++resolution)
             CountResolution(counts, tileComponent, coding, resolution, numLayers);
     }
+    for (const auto& progression : layout.GetProgressions(tile))
+        counts.numProgressionSteps += CountProgressionSteps(layout, tile, progression);
     return counts;
 }
 

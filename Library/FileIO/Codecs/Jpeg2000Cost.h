@@ -18,6 +18,7 @@ struct SJpeg2000TileCounts
     int numMostResolutions = 0;        ///< of one component
     double numSamplePasses = 0;        ///< samples times the most coding passes that their band allows
     double numContributionBytes = 0;   ///< of the lists of coded pieces of all code-blocks, if every layer has some
+    double numProgressionSteps = 0;    ///< of the packet iterator, through every progression
 };
 
 SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_t tile);

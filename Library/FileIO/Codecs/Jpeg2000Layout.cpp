@@ -34,6 +34,9 @@ constexpr std::int64_t kComponentCodingStyle = 0xFF53;
 constexpr std::int64_t kQuantisation = 0xFF5C;
 constexpr std::int64_t kComponentQuantisation = 0xFF5D;
 constexpr std::int64_t kRegionOfInterest = 0xFF5E;
+constexpr std::int64_t kProgressionChange = 0xFF5F;
+constexpr std::int64_t kPackedHeaders = 0xFF60;
+constexpr std::int64_t kPackedTileHeaders = 0xFF61;
 constexpr std::int64_t kStartOfTilePart = 0xFF90;
 constexpr std::int64_t kStartOfData = 0xFF93;
 constexpr std::int64_t kEndOfCodeStream = 0xFFD9;
@@ -107,6 +110,18 @@ bool SJpeg2000Layout::HasWholeComponents() const
         return countSamples(image.x0, image.x1, component.stepX) == image.GetWidth() &&
                countSamples(image.y0, image.y1, component.stepY) == image.GetHeight();
     });
+}
+
+std::vector<SJpeg2000Progression> SJpeg2000Layout::GetProgressions(std::int64_t tile) const
+{
+    const auto& tileCoding = GetTileCoding(tile);
+    if (tileCoding.numProgressionChanges > 0)
+        return {tileCoding.progressionChanges.begin(),
+                tileCoding.progressionChanges.begin() + tileCoding.numProgressionChanges};
+    int numResolutions = 0;
+    for (int component = 0; component < static_cast<int>(components.size()); ++component)
+        numResolutions = std::max(numResolutions, GetCoding(tile, component).numResolutions);
+    return {{tileCoding.order, 0, 0, tileCoding.numLayers, numResolutions, static_cast<int>(components.size())}};
 }
 
 SJpeg2000Area SJpeg2000Layout::GetTile(std::int64_t tile) const
@@ -246,11 +261,11 @@ bool CJpeg2000HeaderReader::ReadTiles()
     for (auto marker = fields.Read(2); marker != kStartOfTilePart; marker = fields.Read(2))
         if (marker == kEndOfCodeStream || !ReadMarkerSegment(marker, -1))
             return false;
-    if (mainNumLayers_ == 0 || mainCoding_[0].numResolutions == 0)
+    if (mainTileCoding_.numLayers == 0 || mainCoding_[0].numResolutions == 0)
         return false; // OpenJPEG needs a coding style in the main header
 
     const auto numTiles = static_cast<std::size_t>(layout_.GetNumTiles());
-    layout_.numLayers.assign(numTiles, mainNumLayers_);
+    layout_.tiles.assign(numTiles, mainTileCoding_);
     layout_.coding.reserve(numTiles * mainCoding_.size());
     for (std::size_t tile = 0; tile < numTiles; ++tile)
         layout_.coding.insert(layout_.coding.end(), mainCoding_.begin(), mainCoding_.end());
@@ -291,6 +306,7 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     const auto end = partLength == 0 ? fields.GetSize() - 2 : start + partLength; // 0: up to the end marker
     if (end < fields.GetPosition() || end > fields.GetSize())
         return false;
+    layout_.tiles[static_cast<std::size_t>(tile)].data.push_back({fields.GetPosition(), end});
     fields.MoveTo(end);
     return true;
 }
@@ -312,6 +328,10 @@ bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t 
         isRead = ReadQuantisation(tile, marker == kQuantisation, end);
     else if (marker == kRegionOfInterest)
         isRead = ReadRegionOfInterest(tile, end);
+    else if (marker == kProgressionChange)
+        isRead = ReadProgressionChange(tile, end);
+    else if (marker == kPackedHeaders || marker == kPackedTileHeaders)
+        GetTileCoding(tile).hasPackedHeaders = true;
     fields.MoveTo(end);
     return isRead;
 }
@@ -324,15 +344,17 @@ bool CJpeg2000HeaderReader::ReadCodingStyle(std::int64_t tile, bool isForAllComp
     int component = 0;
     if (!isForAllComponents && !ReadComponentIndex(component))
         return false;
-    const bool hasPrecincts = fields.Read(1) % 2 == 1;
+    const auto style = static_cast<int>(fields.Read(1));
+    const bool hasPrecincts = style % 2 == 1;
     if (isForAllComponents)
     {
-        fields.Read(1); // progression order
-        const auto numLayers = static_cast<int>(fields.Read(2));
+        auto& tileCoding = GetTileCoding(tile);
+        tileCoding.style = style;
+        tileCoding.order = static_cast<int>(fields.Read(1));
+        tileCoding.numLayers = static_cast<int>(fields.Read(2));
         fields.Read(1); // colour transform
-        if (numLayers == 0)
+        if (tileCoding.numLayers == 0)
             return false;
-        (tile < 0 ? mainNumLayers_ : layout_.numLayers[static_cast<std::size_t>(tile)]) = numLayers;
     }
 
     SJpeg2000Coding given = GetCoding(tile, component);
@@ -409,6 +431,30 @@ bool CJpeg2000HeaderReader::ReadRegionOfInterest(std::int64_t tile, std::int64_t
     return fields_->GetPosition() == end;
 }
 
+/// Adds to the tile's changes, or to the main header's, as OpenJPEG does: it caps the layers at the number known
+/// when it reads them, and the components at their number.
+bool CJpeg2000HeaderReader::ReadProgressionChange(std::int64_t tile, std::int64_t end)
+{
+    auto& fields = *fields_;
+    auto& tileCoding = GetTileCoding(tile);
+    const auto numComponents = static_cast<int>(layout_.components.size());
+    const int componentBytes = numComponents > 256 ? 2 : 1;
+    const auto numChanges = (end - fields.GetPosition()) / (5 + 2 * componentBytes);
+    if (numChanges == 0 || tileCoding.numProgressionChanges + numChanges > kMaxJpeg2000ProgressionChanges)
+        return false;
+    for (std::int64_t i = 0; i < numChanges; ++i)
+    {
+        auto& change = tileCoding.progressionChanges[static_cast<std::size_t>(tileCoding.numProgressionChanges++)];
+        change.firstResolution = static_cast<int>(fields.Read(1));
+        change.firstComponent = static_cast<int>(fields.Read(componentBytes));
+        change.endLayer = std::min(static_cast<int>(fields.Read(2)), tileCoding.numLayers);
+        change.endResolution = static_cast<int>(fields.Read(1));
+        change.endComponent = std::min(static_cast<int>(fields.Read(componentBytes)), numComponents);
+        change.order = static_cast<int>(fields.Read(1));
+    }
+    return fields.GetPosition() == end;
+}
+
 /// Of one byte, or of two when there are more components than one byte can name.
 bool CJpeg2000HeaderReader::ReadComponentIndex(int& component)
 {
@@ -423,6 +469,11 @@ void CJpeg2000HeaderReader::ForComponents(std::int64_t tile, int component, cons
     const auto numComponents = static_cast<int>(layout_.components.size());
     for (int other = std::max(component, 0); other < (component < 0 ? numComponents : component + 1); ++other)
         change(GetCoding(tile, other));
+}
+
+SJpeg2000TileCoding& CJpeg2000HeaderReader::GetTileCoding(std::int64_t tile)
+{
+    return tile < 0 ? mainTileCoding_ : layout_.tiles[static_cast<std::size_t>(tile)];
 }
 
 SJpeg2000Coding& CJpeg2000HeaderReader::GetCoding(std::int64_t tile, int component)

@@ -12,6 +12,7 @@ namespace Velnor::FileIO
 /// OpenJPEG's limits, which a file that it decodes keeps.
 constexpr int kMaxJpeg2000Resolutions = 33;
 constexpr int kMaxJpeg2000Bands = 3 * kMaxJpeg2000Resolutions - 2;
+constexpr int kMaxJpeg2000ProgressionChanges = 31; ///< of a tile, the main header's among them
 
 /// What the coding style and quantisation markers say of one component of one tile. Sizes are powers of 2, given
 /// by their exponents.
@@ -34,6 +35,39 @@ struct SJpeg2000Component
     int stepY = 1;
     int depth = 8;
     bool isSigned = false;
+};
+
+/// An order in which packets follow each other, over ranges of layers, resolutions and components, the ends
+/// excluded. OpenJPEG walks the tile's precincts again for each.
+struct SJpeg2000Progression
+{
+    int order = 0; ///< 0 to 4: LRCP, RLCP, RPCL, PCRL, CPRL; another gives no packet
+    int firstResolution = 0;
+    int firstComponent = 0;
+    int endLayer = 0;
+    int endResolution = 0;
+    int endComponent = 0;
+};
+
+/// A stretch of the file, its end excluded.
+struct SJpeg2000Span
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+/// What the markers say of one tile for all its components, and where its packets are.
+struct SJpeg2000TileCoding
+{
+    int numLayers = 0; ///< 0 until a coding style marker gives them
+    int order = 0;     ///< of the progression, without changes of it
+    int style = 0;     ///< of the coding style marker: markers before packets, and after their headers
+    /// The main header's, then the tile-part headers', which override the order. Kept in the record, as OpenJPEG
+    /// keeps them, so that a tile's records take what its size says.
+    std::array<SJpeg2000Progression, kMaxJpeg2000ProgressionChanges> progressionChanges{};
+    int numProgressionChanges = 0;
+    bool hasPackedHeaders = false;   ///< the packet headers stand in markers, of the main header or the tile's
+    std::vector<SJpeg2000Span> data; ///< of each tile-part, in the order of the file
 };
 
 /// A rectangle on a grid, the left and top edge included.
@@ -60,7 +94,7 @@ struct SJpeg2000Layout
     std::vector<SJpeg2000Component> components;
     int numPaletteColumns = 0; ///< of the palette that decoding applies; 0 without
 
-    std::vector<int> numLayers;          ///< of each tile
+    std::vector<SJpeg2000TileCoding> tiles;
     std::vector<SJpeg2000Coding> coding; ///< of each component of each tile, tile after tile
 
     /// OpenJPEG notes every marker of the headers, and each tile's parts, as many as the first part says or found.
@@ -79,10 +113,13 @@ struct SJpeg2000Layout
     bool HasWholeComponents() const;
 
     SJpeg2000Area GetTile(std::int64_t tile) const;
+    const SJpeg2000TileCoding& GetTileCoding(std::int64_t tile) const { return tiles[static_cast<std::size_t>(tile)]; }
     const SJpeg2000Coding& GetCoding(std::int64_t tile, int component) const
     {
         return coding[static_cast<std::size_t>(tile) * components.size() + static_cast<std::size_t>(component)];
     }
+    /// The changes of the progression, or the one progression of every packet in the order that the tile gives.
+    std::vector<SJpeg2000Progression> GetProgressions(std::int64_t tile) const;
 };
 
 /// Walks the boxes and markers of a JP2 file or a bare code stream before OpenJPEG sees it, reading only their
@@ -130,6 +167,8 @@ private:
     bool ReadCodingStyle(std::int64_t tile, bool isForAllComponents, std::int64_t end);
     bool ReadQuantisation(std::int64_t tile, bool isForAllComponents, std::int64_t end);
     bool ReadRegionOfInterest(std::int64_t tile, std::int64_t end);
+    bool ReadProgressionChange(std::int64_t tile, std::int64_t end);
+    SJpeg2000TileCoding& GetTileCoding(std::int64_t tile);
     bool ReadComponentIndex(int& component);
     SJpeg2000Coding& GetCoding(std::int64_t tile, int component);
     /// Changes one component's coding, or every component's for -1.
@@ -140,7 +179,7 @@ private:
     SJpeg2000Layout layout_;
     bool isCodeStream_;
     std::vector<SJpeg2000Coding> mainCoding_; ///< of each component, until a tile changes its own
-    int mainNumLayers_ = 0;
+    SJpeg2000TileCoding mainTileCoding_;
     struct STileParts
     {
         int numFound = 0;
