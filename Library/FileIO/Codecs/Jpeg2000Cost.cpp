@@ -25,6 +25,8 @@ constexpr double kIncludeFlagBytes = 2;     ///< for each layer, resolution, com
 constexpr double kDecodedSampleBytes = 1;   ///< our copy
 constexpr double kMarkerRecordBytes = 24;   ///< in OpenJPEG's index of the code stream, for each marker segment
 constexpr double kTilePartRecordBytes = 24; ///< there, for each tile-part
+/// Where the header reader notes each tile-part's data, in a list that doubles.
+constexpr double kTilePartSpanBytes = 2 * sizeof(SJpeg2000Span);
 
 // Time in nanoseconds on one core of the x86-64 machine where the honest files were measured; only the ratios
 // matter. A pass over a sample of noise, which is as slow as a pass gets, and the rest of the wavelet and the copies.
@@ -341,10 +343,14 @@ double GetNumDecodedSamples(const SJpeg2000Layout& layout)
            static_cast<double>(layout.image.GetWidth() * layout.image.GetHeight());
 }
 
+/// OpenJPEG's records of every tile, and ours, which the header reader keeps while OpenJPEG decodes.
 double GetTileRecordBytes(const SJpeg2000Layout& layout)
 {
+    constexpr double kLayoutTileBytes = sizeof(SJpeg2000TileCoding) + kAllocationBytes; ///< with its list of parts
+    constexpr double kLayoutComponentBytes = sizeof(SJpeg2000Coding);
     return static_cast<double>(layout.GetNumTiles()) *
-           (kTileRecordBytes + kTileComponentRecordBytes * static_cast<double>(layout.components.size()));
+           (kTileRecordBytes + kLayoutTileBytes +
+            (kTileComponentRecordBytes + kLayoutComponentBytes) * static_cast<double>(layout.components.size()));
 }
 
 /// What OpenJPEG holds for one tile while it decodes it. The records of a tile's precincts and code-blocks serve the
@@ -416,7 +422,7 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout)
     const auto codedBytes = static_cast<double>(layout.fileSize);
     const double copyBytes = kDecodedSampleBytes * GetNumDecodedSamples(layout);
     const double indexBytes = kMarkerRecordBytes * static_cast<double>(layout.numMarkers) +
-                              kTilePartRecordBytes * static_cast<double>(layout.numTileParts);
+                              (kTilePartRecordBytes + kTilePartSpanBytes) * static_cast<double>(layout.numTileParts);
     cost.peakBytes = GetTileRecordBytes(layout) + indexBytes + kSampleBytes * GetNumOutputSamples(layout) +
                      largestTileBytes + std::max(codedBytes, copyBytes);
     return cost;
