@@ -2,6 +2,7 @@
 #include "FileIO/ImageFileReader.h"
 #include "FileIO/ImageFileWriter.h"
 #include "Support/ColourTableBmp.h"
+#include "Support/TerminatedPassesJpeg2000.h"
 #include "Support/TestImages.h"
 
 using namespace Velnor;
@@ -371,6 +372,11 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         comments.insert(comments.end(), {0xFF, 0x64, 0, 4, 0, 1});
     commented.insert(firstTilePart, comments.begin(), comments.end());
 
+    // Each packet of 64 bytes makes OpenJPEG keep 8 KB of segments: 130 MB for 2048 by 2048 pixels in 1 MB.
+    const CTemporaryFolder folder;
+    WriteTerminatedPassesCodeStream(folder.Name("passes.jp2"), 2048, 2048, 6, 16);
+    const auto terminated = ReadBytes(folder.Name("passes.jp2"));
+
     // The rest claim 8192 by 8192 pixels in a few bytes.
     const char* const costly = "claims more than an honest file of its size costs";
     ExpectRefused({
@@ -382,6 +388,9 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
         {"a shifted region of interest", CFile("region-shift.jp2"), costly},
         {"40000 comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
+        {"164 terminated passes in each packet",
+         {"eye.jp2", std::string(terminated.begin(), terminated.end())},
+         costly},
         {"31 changes of the progression through 255 resolutions", CFile("progression-changes.jp2"), costly},
         // OpenJPEG decodes one component of these, and their code-blocks of 8 by 8 are too many for it.
         {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},

@@ -1,5 +1,7 @@
 #include "FileIO/Codecs/Jpeg2000Cost.h"
 
+#include <cmath>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -15,7 +17,7 @@ constexpr double kPrecinctBytes = 56 + 2 * (32 + kAllocationBytes) + 3 * kAlloca
 constexpr double kSegmentBytes = 24;
 constexpr int kSegmentsAtOnce = 10;
 constexpr double kBlockBytes = 80 + kSegmentsAtOnce * kSegmentBytes + kAllocationBytes;
-constexpr double kChunkBytes = 16; ///< one for each layer that brings a code-block data, in a list that doubles
+constexpr double kChunkBytes = 16; ///< for each piece of a segment that a layer brings, in a list that doubles
 /// A code-block's coded pieces and segments take no more than this for each byte of packet headers that announce
 /// them: each needs a few bits there.
 constexpr double kContributionBytesPerFileByte = 300;
@@ -55,6 +57,12 @@ constexpr int kMaxBitPlanes = 30;
 // Code-block styles that end a segment after some coding passes, and not only after the last.
 constexpr int kBypassStyle = 0x01;
 constexpr int kTerminateEachPassStyle = 0x04;
+
+/// A packet may give a code-block this many coding passes, whatever its bit-planes: OpenJPEG takes them all.
+constexpr double kMostPassesInAPacket = 164;
+/// The passes of a segment that nothing ends earlier; in bypass, the first segment's, then two and one in turn.
+constexpr double kPassesInASegment = 109;
+constexpr double kPassesBeforeBypass = 10;
 
 std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor)
 {
@@ -146,16 +154,23 @@ int GetMostPasses(const SJpeg2000Coding& coding, int band)
     return numBitPlanes > 0 ? 3 * numBitPlanes - 2 : 0;
 }
 
-/// If every layer brings some data to a code-block, and each of its passes ends a segment if the style lets it.
-double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers, int numPasses)
+/// The most that a code-block's lists of segments and of the pieces of them that layers bring can take: every layer
+/// may give it as many passes as a packet can name, and every layer may bring a piece of each segment it reaches.
+double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers)
 {
+    const double numPasses = kMostPassesInAPacket * numLayers;
+    // One more: a block of high throughput ends its first segment after one pass.
+    double numSegments = std::ceil(numPasses / kPassesInASegment) + 1;
+    if ((coding.blockStyle & kTerminateEachPassStyle) != 0)
+        numSegments = numPasses;
+    else if ((coding.blockStyle & kBypassStyle) != 0)
+        numSegments = 2 + std::ceil(2 * std::max(numPasses - kPassesBeforeBypass, 0.0) / 3);
+    const double numPieces = std::min(numPasses, numLayers + numSegments - 1);
     double capacity = 1;
-    while (capacity < numLayers)
+    while (capacity < numPieces)
         capacity = 2 * capacity + 1;
-    const bool mayEndSegments = (coding.blockStyle & (kBypassStyle | kTerminateEachPassStyle)) != 0;
-    const int numSegments = mayEndSegments ? numPasses : 1;
-    const int numSegmentRecords = (numSegments + kSegmentsAtOnce - 1) / kSegmentsAtOnce * kSegmentsAtOnce;
-    return kChunkBytes * capacity + kAllocationBytes + kSegmentBytes * std::max(numSegmentRecords - kSegmentsAtOnce, 0);
+    const double numSegmentRecords = std::ceil(numSegments / kSegmentsAtOnce) * kSegmentsAtOnce;
+    return kChunkBytes * capacity + kAllocationBytes + kSegmentBytes * (numSegmentRecords - kSegmentsAtOnce);
 }
 
 /// A band's precincts: those in the same class of columns and rows hold the same code-blocks.
@@ -222,8 +237,8 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
 
         const int numPasses = GetMostPasses(coding, isLowest ? 0 : 3 * (resolution - 1) + band);
         counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
-        counts.numContributionBytes += static_cast<double>(counts.numBlocks - numBlocksBefore) *
-                                       GetContributionBytes(coding, numLayers, numPasses);
+        counts.numContributionBytes +=
+            static_cast<double>(counts.numBlocks - numBlocksBefore) * GetContributionBytes(coding, numLayers);
     }
 }
 
