@@ -110,14 +110,18 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
           "magick-palette.png", "pillow-palette.png", "ramp.bmp", "ramp-v5.bmp", "ppmtobmp.bmp", "ppmtobmp-os2.bmp"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
-                             "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2"})
+                             "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2",
+                             "styles.jp2", "changed-progression.jp2", "guard-bits-and-region.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jpg", "progressive.jpg", "arithmetic-progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;
 
-    // Lossy, signed, or of fewer grey levels: against OpenJPEG's and netpbm's own reading of them.
+    // Lossy, signed, or of fewer grey levels: against OpenJPEG's and netpbm's own reading of them; and noise, against
+    // itself.
     const std::pair<const char*, const char*> readings[] = {
         {"pamdepth-15.pgm", "pamdepth-15-read.pgm"},
+        {"noise-bypass.jp2", "noise.pgm"},
+        {"noise-styles.jp2", "noise.pgm"},
         {"irreversible.jp2", "irreversible.pgm"},
         {"pillow-irreversible-code-stream.jp2", "pillow-irreversible.pgm"},
         {"signed.jp2", "signed-pgx.pgm"}};

@@ -1,7 +1,11 @@
 #include "FileIO/Codecs/Jpeg2000Cost.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/TerminatedPassesJpeg2000.h"
+#include "Support/Testing.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 using namespace Velnor::FileIO;
@@ -283,4 +287,62 @@ TEST(Jpeg2000Cost, CountsPrecinctsAndCodeBlocksAsTheSlowWay)
                 ASSERT_GE(fast.numProgressionSteps, numSteps) << trial << " " << tile;
         }
     }
+}
+
+namespace
+{
+
+constexpr double kNoLimit = 1e18;
+
+/// The claims of each tile of a file, read as the codec reads them.
+std::vector<SJpeg2000Claims> ReadClaims(const std::string& name, double maxWork = kNoLimit)
+{
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(name.c_str(), "rb"), std::fclose);
+    unsigned char start[2] = {};
+    EXPECT_EQ(std::fread(start, 1, 2, file.get()), 2u) << name;
+    CJpeg2000HeaderReader header(file.get(), static_cast<std::int64_t>(std::filesystem::file_size(name)),
+                                 start[0] == 0xFF && start[1] == 0x4F);
+    EXPECT_TRUE(header.ReadSize() && header.ReadTiles()) << name;
+    std::vector<SJpeg2000Claims> claims;
+    for (std::int64_t tile = 0; tile < header.GetLayout().GetNumTiles(); ++tile)
+        claims.push_back(ReadJpeg2000Packets(file.get(), header.GetLayout(), tile, maxWork));
+    return claims;
+}
+
+} // namespace
+
+TEST(Jpeg2000Packets, FollowEveryPacketThatOtherProgramsWrite)
+{
+    // Their packets end where their tiles' data ends only if every length and every bit was read as written.
+    for (const char* name :
+         {"ramp.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2", "blocks-16-layers.jp2",
+          "one-resolution.jp2", "irreversible.jp2", "pillow.jp2", "pillow-irreversible-code-stream.jp2", "magick.jp2",
+          "styles.jp2", "noise-bypass.jp2", "noise-styles.jp2", "changed-progression.jp2", "guard-bits-and-region.jp2",
+          "640-pillow-tiles-16.jp2", "640-pillow-precincts-16.jp2", "640-pillow-blocks-4x8.jp2",
+          "640-precincts-32.jp2"})
+        for (const auto& claims : ReadClaims(Fixture(name)))
+            EXPECT_TRUE(claims.isKnown) << name;
+}
+
+TEST(Jpeg2000Packets, CountWhatTheHeadersClaimAndWhatDecodingRuns)
+{
+    // 16 code-blocks of 64 by 64, given 164 passes in each of 2 layers, each pass a segment; their bit-planes end
+    // decoding after 25.
+    const CTemporaryFolder folder;
+    const auto name = folder.Name("passes.jp2");
+    WriteTerminatedPassesCodeStream(name, 256, 256, 6, 2);
+    const auto claims = ReadClaims(name).at(0);
+    ASSERT_TRUE(claims.isKnown);
+    EXPECT_EQ(claims.numSamplePasses, 256 * 256 * 25);
+    EXPECT_EQ(claims.numPieceLists, 16);
+    EXPECT_EQ(claims.numPieceRecords, 16 * 511);
+    EXPECT_EQ(claims.numExtraSegmentRecords, 16 * (330 - 10));
+
+    // A length past the tile's data, or a reading that would take too long, leaves only what the markers allow.
+    auto bytes = ReadBytes(name);
+    bytes[bytes.size() - 10] = 0x40; // among the last packet's lengths
+    EXPECT_FALSE(ReadClaims(folder.Write("long.jp2", bytes)).at(0).isKnown);
+    const auto stopped = ReadClaims(name, claims.work / 2).at(0);
+    EXPECT_FALSE(stopped.isKnown);
+    EXPECT_GT(stopped.work, claims.work / 2);
 }

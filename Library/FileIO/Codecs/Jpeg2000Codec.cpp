@@ -166,7 +166,7 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     CheckJpeg2000Tiles(layout);
     if (!header.ReadTiles())
         return std::nullopt;
-    CheckJpeg2000Cost(layout);
+    CheckJpeg2000Cost(layout, input.file);
 
     const auto image = RunDecoder(input, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     if (!image)

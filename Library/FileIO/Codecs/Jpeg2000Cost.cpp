@@ -1,11 +1,15 @@
 #include "FileIO/Codecs/Jpeg2000Cost.h"
 
+#include "FileIO/Codecs/Jpeg2000Geometry.h"
+
 #include <cmath>
 
 namespace Velnor::FileIO
 {
 namespace
 {
+
+using namespace Jpeg2000Geometry;
 
 // What OpenJPEG 2.5 allocates, in bytes on a 64-bit machine, each block with the allocator's 16 bytes: more than on
 // a 32-bit one. A tile's records stay from the header to the end; those of its precincts and code-blocks serve one
@@ -54,35 +58,11 @@ constexpr double kFixedNs = 1e6;
 /// The most bit-planes that a code-block can have: OpenJPEG refuses more.
 constexpr int kMaxBitPlanes = 30;
 
-// Code-block styles that end a segment after some coding passes, and not only after the last.
-constexpr int kBypassStyle = 0x01;
-constexpr int kTerminateEachPassStyle = 0x04;
-
 /// A packet may give a code-block this many coding passes, whatever its bit-planes: OpenJPEG takes them all.
 constexpr double kMostPassesInAPacket = 164;
 /// The passes of a segment that nothing ends earlier; in bypass, the first segment's, then two and one in turn.
 constexpr double kPassesInASegment = 109;
 constexpr double kPassesBeforeBypass = 10;
-
-std::int64_t CeilDiv(std::int64_t value, std::int64_t divisor)
-{
-    return value >= 0 ? (value + divisor - 1) / divisor : -(-value / divisor);
-}
-
-std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor)
-{
-    return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor);
-}
-
-std::int64_t CeilDivPow2(std::int64_t value, int exponent)
-{
-    return CeilDiv(value, std::int64_t{1} << exponent);
-}
-
-std::int64_t FloorDivPow2(std::int64_t value, int exponent)
-{
-    return FloorDiv(value, std::int64_t{1} << exponent);
-}
 
 /// As OpenJPEG's tag tree: each level halves the one below, rounding up, down to a single node.
 std::int64_t CountTreeNodes(std::int64_t width, std::int64_t height)
@@ -129,24 +109,6 @@ std::vector<SCellClass> ClassifyCells(std::int64_t numCells, std::int64_t origin
     return classes;
 }
 
-SJpeg2000Area GetTileComponent(const SJpeg2000Area& tile, const SJpeg2000Component& component)
-{
-    return {CeilDiv(tile.x0, component.stepX), CeilDiv(tile.y0, component.stepY), CeilDiv(tile.x1, component.stepX),
-            CeilDiv(tile.y1, component.stepY)};
-}
-
-/// Band 0 is the lowest resolution; then 1, 2, 3 for the horizontal, vertical and diagonal details of each level.
-SJpeg2000Area GetBand(const SJpeg2000Area& area, int level, int band)
-{
-    if (band == 0)
-        return {CeilDivPow2(area.x0, level), CeilDivPow2(area.y0, level), CeilDivPow2(area.x1, level),
-                CeilDivPow2(area.y1, level)};
-    const std::int64_t shiftX = (band & 1) << level;
-    const std::int64_t shiftY = (band >> 1) << level;
-    return {CeilDivPow2(area.x0 - shiftX, level + 1), CeilDivPow2(area.y0 - shiftY, level + 1),
-            CeilDivPow2(area.x1 - shiftX, level + 1), CeilDivPow2(area.y1 - shiftY, level + 1)};
-}
-
 /// Three passes a bit-plane, but only a cleaning pass on the first.
 int GetMostPasses(const SJpeg2000Coding& coding, int band)
 {
@@ -161,9 +123,9 @@ double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers)
     const double numPasses = kMostPassesInAPacket * numLayers;
     // One more: a block of high throughput ends its first segment after one pass.
     double numSegments = std::ceil(numPasses / kPassesInASegment) + 1;
-    if ((coding.blockStyle & kTerminateEachPassStyle) != 0)
+    if ((coding.blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
         numSegments = numPasses;
-    else if ((coding.blockStyle & kBypassStyle) != 0)
+    else if ((coding.blockStyle & kJpeg2000BypassStyle) != 0)
         numSegments = 2 + std::ceil(2 * std::max(numPasses - kPassesBeforeBypass, 0.0) / 3);
     const double numPieces = std::min(numPasses, numLayers + numSegments - 1);
     double capacity = 1;
@@ -186,26 +148,6 @@ void CountBand(SJpeg2000TileCounts& counts, const std::vector<SCellClass>& colum
     for (const auto& column : columns)
         for (const auto& row : rows)
             counts.numTreeNodes += 2 * column.numCells * row.numCells * CountTreeNodes(column.numBlocks, row.numBlocks);
-}
-
-/// The precincts of one resolution of a tile-component, in a grid whose cells start at a multiple of their size.
-struct SPrecinctGrid
-{
-    std::int64_t left;
-    std::int64_t top;
-    std::int64_t across;
-    std::int64_t down;
-};
-
-SPrecinctGrid GetPrecinctGrid(const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding, int resolution)
-{
-    const auto area = GetBand(tileComponent, coding.numResolutions - 1 - resolution, 0);
-    const int precinctWidth = coding.precinctWidths[resolution];
-    const int precinctHeight = coding.precinctHeights[resolution];
-    const auto left = FloorDivPow2(area.x0, precinctWidth) << precinctWidth;
-    const auto top = FloorDivPow2(area.y0, precinctHeight) << precinctHeight;
-    return {left, top, area.GetWidth() == 0 ? 0 : CeilDivPow2(area.x1, precinctWidth) - (left >> precinctWidth),
-            area.GetHeight() == 0 ? 0 : CeilDivPow2(area.y1, precinctHeight) - (top >> precinctHeight)};
 }
 
 void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding,
@@ -257,7 +199,7 @@ std::pair<std::int64_t, std::int64_t> GetPositionStep(const SJpeg2000Layout& lay
     std::int64_t stepX = 0;
     std::int64_t stepY = 0;
     const auto scale = [](std::int64_t& step, std::int64_t sampling, int shift) {
-        if (shift <= kMaxShift && sampling <= (std::int64_t{1} << 32) - 1 >> shift)
+        if (shift <= kMaxShift && sampling <= ((std::int64_t{1} << 32) - 1) >> shift)
             step = step == 0 ? sampling << shift : std::min(step, sampling << shift);
     };
     for (int component = firstComponent; component < endComponent; ++component)
@@ -390,9 +332,14 @@ double GetTileWork(const SJpeg2000TileCounts& counts)
            kProgressionStepNs * counts.numProgressionSteps;
 }
 
+bool IsWithin(const SJpeg2000Cost& cost, const SJpeg2000Cost& budget)
+{
+    return cost.peakBytes <= budget.peakBytes && cost.work <= budget.work;
+}
+
 void CheckBudget(const SJpeg2000Cost& cost, const SJpeg2000Cost& budget)
 {
-    if (cost.peakBytes > budget.peakBytes || cost.work > budget.work)
+    if (!IsWithin(cost, budget))
         VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more than an honest file of its size costs");
 }
 
@@ -417,13 +364,22 @@ SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_
     return counts;
 }
 
-SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout)
+SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg2000Claims& claimsOf)
 {
     double largestTileBytes = 0;
     SJpeg2000Cost cost;
     for (std::int64_t tile = 0; tile < layout.GetNumTiles(); ++tile)
     {
-        const auto counts = CountJpeg2000Tile(layout, tile);
+        auto counts = CountJpeg2000Tile(layout, tile);
+        const auto claims = claimsOf ? claimsOf(tile) : SJpeg2000Claims{};
+        cost.work += 2 * claims.work;
+        if (claims.isKnown)
+        {
+            counts.numSamplePasses = claims.numSamplePasses;
+            counts.numContributionBytes = kChunkBytes * claims.numPieceRecords +
+                                          kAllocationBytes * claims.numPieceLists +
+                                          kSegmentBytes * claims.numExtraSegmentRecords;
+        }
         largestTileBytes = std::max(largestTileBytes, GetTileBytes(layout, tile, counts));
         cost.numPackets += counts.numPackets;
         cost.work += GetTileWork(counts);
@@ -456,12 +412,31 @@ void CheckJpeg2000Tiles(const SJpeg2000Layout& layout)
                 GetJpeg2000Budget(layout));
 }
 
-void CheckJpeg2000Cost(const SJpeg2000Layout& layout)
+void CheckJpeg2000Cost(const SJpeg2000Layout& layout, std::FILE* file)
 {
     const auto cost = EstimateJpeg2000Cost(layout);
     if (cost.numPackets > layout.fileSize)
         VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more packets than the file can hold");
-    CheckBudget(cost, GetJpeg2000Budget(layout));
+    const auto budget = GetJpeg2000Budget(layout);
+    if (IsWithin(cost, budget))
+        return;
+    // Honest files claim far fewer passes, segments and pieces than the markers allow, so their packet headers are
+    // read, unless the cost without any is too much already, and for no longer than the rest of the budget allows,
+    // since OpenJPEG reads them again.
+    const auto least = EstimateJpeg2000Cost(layout, [](std::int64_t) {
+        SJpeg2000Claims none;
+        none.isKnown = true;
+        return none;
+    });
+    CheckBudget(least, budget);
+    double maxWork = (budget.work - least.work) / 2;
+    CheckBudget(EstimateJpeg2000Cost(layout,
+                                     [&](std::int64_t tile) {
+                                         const auto claims = ReadJpeg2000Packets(file, layout, tile, maxWork);
+                                         maxWork -= claims.work;
+                                         return claims;
+                                     }),
+                budget);
 }
 
 } // namespace Velnor::FileIO

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "FileIO/Codecs/Jpeg2000Layout.h"
+#include "FileIO/Codecs/Jpeg2000Packets.h"
+
+#include <functional>
 
 namespace Velnor::FileIO
 {
@@ -31,7 +33,11 @@ struct SJpeg2000Cost
     std::int64_t numPackets = 0;
 };
 
-SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout);
+/// Gives what the packet headers of a tile claim.
+using FJpeg2000Claims = std::function<SJpeg2000Claims(std::int64_t tile)>;
+
+/// With claims of the packet headers, the cost of reading them is counted too, for that reading and OpenJPEG's.
+SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg2000Claims& claimsOf = {});
 
 /// What a reading of as many samples may cost: the memory of the costliest honest file, lossless noise, and a quarter
 /// more, and its time.
@@ -41,8 +47,10 @@ SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout);
 /// @throws CFileIoError if OpenJPEG's records of the tiles alone would break the budget
 void CheckJpeg2000Tiles(const SJpeg2000Layout& layout);
 
+/// Counts first what the markers allow a file's packets to claim, and if that is too much, what their headers claim,
+/// unless the rest alone is too much.
 /// @throws CFileIoError if reading the file would cost more time or memory than the budget allows, or if it claims
 ///         more packets than it has bytes
-void CheckJpeg2000Cost(const SJpeg2000Layout& layout);
+void CheckJpeg2000Cost(const SJpeg2000Layout& layout, std::FILE* file);
 
 } // namespace Velnor::FileIO

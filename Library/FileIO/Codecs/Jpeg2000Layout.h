@@ -14,6 +14,11 @@ constexpr int kMaxJpeg2000Resolutions = 33;
 constexpr int kMaxJpeg2000Bands = 3 * kMaxJpeg2000Resolutions - 2;
 constexpr int kMaxJpeg2000ProgressionChanges = 31; ///< of a tile, the main header's among them
 
+// Code-block styles: segments that end in bypass or after every pass, and blocks of high throughput.
+constexpr int kJpeg2000BypassStyle = 0x01;
+constexpr int kJpeg2000TerminateEachPassStyle = 0x04;
+constexpr int kJpeg2000HighThroughputStyle = 0x40;
+
 /// What the coding style and quantisation markers say of one component of one tile. Sizes are powers of 2, given
 /// by their exponents.
 struct SJpeg2000Coding

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FileIO/Codecs/Jpeg2000Layout.h"
+
+namespace Velnor::FileIO
+{
+
+/// What the packet headers of a tile give its code-blocks.
+struct SJpeg2000Claims
+{
+    bool isKnown = false;              ///< else only what the markers allow is known
+    double numSamplePasses = 0;        ///< samples times the coding passes that decoding runs on them
+    double numPieceRecords = 0;        ///< of the lists of the pieces of segments that layers bring, as allocated
+    double numPieceLists = 0;          ///< one for each code-block that has a piece
+    double numExtraSegmentRecords = 0; ///< beyond the ten that every code-block has
+    double work = 0; ///< of reading them, in nanoseconds as the budget counts them; also where unknown
+};
+
+/// Follows the packets of one tile through all its progressions, reading their headers as OpenJPEG 2.5 does and
+/// passing over their data. Unknown if OpenJPEG would fail on them, or find them elsewhere (headers packed in
+/// markers) or read them otherwise (code-blocks of high throughput), or if they do not end where the tile's data
+/// ends, as an encoder's do, or if reading them would take more than `maxWork`.
+SJpeg2000Claims ReadJpeg2000Packets(std::FILE* file, const SJpeg2000Layout& layout, std::int64_t tile, double maxWork);
+
+} // namespace Velnor::FileIO
