@@ -17,6 +17,8 @@ using namespace Jpeg2000Geometry;
 constexpr double kAllocationBytes = 16;
 constexpr double kTileRecordBytes = 5696 + 2 * kAllocationBytes;
 constexpr double kTileComponentRecordBytes = 1080;
+/// The tile's entry in OpenJPEG's index of the code stream, with room for its first 100 markers.
+constexpr double kTileIndexBytes = 64 + 100 * 24 + 2 * kAllocationBytes;
 constexpr double kPrecinctBytes = 56 + 2 * (32 + kAllocationBytes) + 3 * kAllocationBytes;
 constexpr double kSegmentBytes = 24;
 constexpr int kSegmentsAtOnce = 10;
@@ -28,18 +30,26 @@ constexpr double kContributionBytesPerFileByte = 300;
 constexpr double kTreeNodeBytes = 24;
 constexpr double kSampleBytes = 4;          ///< in OpenJPEG's image and in its tile
 constexpr double kIncludeFlagBytes = 2;     ///< for each layer, resolution, component and precinct of the largest
-constexpr double kDecodedSampleBytes = 1;   ///< our copy
+constexpr double kDecodedSampleBytes = 1;   ///< our copy, and the host's
 constexpr double kMarkerRecordBytes = 24;   ///< in OpenJPEG's index of the code stream, for each marker segment
 constexpr double kTilePartRecordBytes = 24; ///< there, for each tile-part
 /// Where the header reader notes each tile-part's data, in a list that doubles.
 constexpr double kTilePartSpanBytes = 2 * sizeof(SJpeg2000Span);
 
 // Time in nanoseconds on one core of the x86-64 machine where the honest files were measured; only the ratios
-// matter. A pass over a sample of noise, which is as slow as a pass gets, and the rest of the wavelet and the copies.
-constexpr double kPassNs = 5.3;
+// matter. Fitted so as to count no less than the reading of honest noise of 8192 by 8192 took, in code-blocks of 8
+// to 64, precincts of 32 to 128, tiles of 64 and 128, with ten layers and with every code-block style: a pass over a
+// sample of noise, which is as slow as a pass gets, and over a code-block besides; the rest of the wavelet, more
+// for the 9-7, and the copies; a code-block's part of each packet that brings it, and a packet that brings data.
+constexpr double kPassNs = 6.8;
+constexpr double kBlockPassNs = 110.0;
 constexpr double kSampleNs = 6.0;
-constexpr double kBlockNs = 450.0;          ///< of setting up a code-block
-constexpr double kPacketNs = 100.0;         ///< of finding a packet and reading its header
+constexpr double kIrreversibleSampleNs = 8.0;
+constexpr double kBlockNs = 450.0; ///< of setting up a code-block
+constexpr double kBlockLayerNs = 450.0;
+constexpr double kPacketNs = 100.0; ///< of finding a packet and reading its header
+constexpr double kDataPacketNs = 4000.0;
+constexpr double kHeaderBitNs = 5.0;        ///< of OpenJPEG's reading of a bit of a packet header
 constexpr double kTileNs = 20000.0;         ///< of setting up a tile
 constexpr double kFileByteNs = 2.0;         ///< of reading the file
 constexpr double kMarkerNs = 100.0;         ///< of reading a marker segment
@@ -179,6 +189,7 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
 
         const int numPasses = GetMostPasses(coding, isLowest ? 0 : 3 * (resolution - 1) + band);
         counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
+        counts.numBlockPasses += static_cast<double>(counts.numBlocks - numBlocksBefore) * numPasses;
         counts.numContributionBytes +=
             static_cast<double>(counts.numBlocks - numBlocksBefore) * GetContributionBytes(coding, numLayers);
     }
@@ -306,7 +317,7 @@ double GetTileRecordBytes(const SJpeg2000Layout& layout)
     constexpr double kLayoutTileBytes = sizeof(SJpeg2000TileCoding) + kAllocationBytes; ///< with its list of parts
     constexpr double kLayoutComponentBytes = sizeof(SJpeg2000Coding);
     return static_cast<double>(layout.GetNumTiles()) *
-           (kTileRecordBytes + kLayoutTileBytes +
+           (kTileRecordBytes + kTileIndexBytes + kLayoutTileBytes +
             (kTileComponentRecordBytes + kLayoutComponentBytes) * static_cast<double>(layout.components.size()));
 }
 
@@ -327,8 +338,11 @@ double GetTileBytes(const SJpeg2000Layout& layout, std::int64_t tile, const SJpe
 
 double GetTileWork(const SJpeg2000TileCounts& counts)
 {
-    return kTileNs + kPassNs * counts.numSamplePasses + kSampleNs * static_cast<double>(counts.numSamples) +
-           kBlockNs * static_cast<double>(counts.numBlocks) + kPacketNs * static_cast<double>(counts.numPackets) +
+    return kTileNs + kPassNs * counts.numSamplePasses + kBlockPassNs * counts.numBlockPasses +
+           kSampleNs * static_cast<double>(counts.numSamples) +
+           kIrreversibleSampleNs * static_cast<double>(counts.numIrreversibleSamples) +
+           kBlockNs * static_cast<double>(counts.numBlocks) + kBlockLayerNs * counts.numBlockLayers +
+           kPacketNs * static_cast<double>(counts.numPackets) + kDataPacketNs * counts.numDataPackets +
            kProgressionStepNs * counts.numProgressionSteps;
 }
 
@@ -355,12 +369,16 @@ SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_
         const auto& coding = layout.GetCoding(tile, static_cast<int>(component));
         const auto tileComponent = GetTileComponent(area, layout.components[component]);
         counts.numSamples += tileComponent.GetWidth() * tileComponent.GetHeight();
+        if (!coding.isReversible)
+            counts.numIrreversibleSamples += tileComponent.GetWidth() * tileComponent.GetHeight();
         counts.numMostResolutions = std::max(counts.numMostResolutions, coding.numResolutions);
         for (int resolution = 0; resolution < coding.numResolutions; ++resolution)
             CountResolution(counts, tileComponent, coding, resolution, numLayers);
     }
     for (const auto& progression : layout.GetProgressions(tile))
         counts.numProgressionSteps += CountProgressionSteps(layout, tile, progression);
+    counts.numBlockLayers = static_cast<double>(counts.numBlocks) * numLayers;
+    counts.numDataPackets = static_cast<double>(counts.numPackets);
     return counts;
 }
 
@@ -372,10 +390,13 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
     {
         auto counts = CountJpeg2000Tile(layout, tile);
         const auto claims = claimsOf ? claimsOf(tile) : SJpeg2000Claims{};
-        cost.work += 2 * claims.work;
+        cost.work += claims.work + kHeaderBitNs * claims.numHeaderBits;
         if (claims.isKnown)
         {
             counts.numSamplePasses = claims.numSamplePasses;
+            counts.numBlockPasses = claims.numBlockPasses;
+            counts.numBlockLayers = claims.numBlockLayers;
+            counts.numDataPackets = claims.numDataPackets;
             counts.numContributionBytes = kChunkBytes * claims.numPieceRecords +
                                           kAllocationBytes * claims.numPieceLists +
                                           kSegmentBytes * claims.numExtraSegmentRecords;
@@ -394,8 +415,9 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
     const double copyBytes = kDecodedSampleBytes * GetNumDecodedSamples(layout);
     const double indexBytes = kMarkerRecordBytes * static_cast<double>(layout.numMarkers) +
                               (kTilePartRecordBytes + kTilePartSpanBytes) * static_cast<double>(layout.numTileParts);
+    // And the host's buffer, which the reading fills: the honest files of the budget were measured with it.
     cost.peakBytes = GetTileRecordBytes(layout) + indexBytes + kSampleBytes * GetNumOutputSamples(layout) +
-                     largestTileBytes + std::max(codedBytes, copyBytes);
+                     largestTileBytes + std::max(codedBytes, copyBytes) + copyBytes;
     return cost;
 }
 
@@ -421,15 +443,14 @@ void CheckJpeg2000Cost(const SJpeg2000Layout& layout, std::FILE* file)
     if (IsWithin(cost, budget))
         return;
     // Honest files claim far fewer passes, segments and pieces than the markers allow, so their packet headers are
-    // read, unless the cost without any is too much already, and for no longer than the rest of the budget allows,
-    // since OpenJPEG reads them again.
+    // read, unless the cost without any is too much already, and for no longer than the rest of the budget allows.
     const auto least = EstimateJpeg2000Cost(layout, [](std::int64_t) {
         SJpeg2000Claims none;
         none.isKnown = true;
         return none;
     });
     CheckBudget(least, budget);
-    double maxWork = (budget.work - least.work) / 2;
+    double maxWork = budget.work - least.work;
     CheckBudget(EstimateJpeg2000Cost(layout,
                                      [&](std::int64_t tile) {
                                          const auto claims = ReadJpeg2000Packets(file, layout, tile, maxWork);

@@ -48,6 +48,8 @@ constexpr int kMaxBlockSize = 10; ///< of a side, and 12 for both together
 constexpr int kMaxBlockArea = 12;
 constexpr int kDefaultPrecinctSize = 15;
 
+constexpr int kReversibleTransform = 1; ///< the 5-3 wavelet; else 9-7
+
 // Quantisation styles.
 constexpr int kNoQuantisation = 0;
 constexpr int kDerivedQuantisation = 1;
@@ -362,7 +364,7 @@ bool CJpeg2000HeaderReader::ReadCodingStyle(std::int64_t tile, bool isForAllComp
     given.blockWidth = static_cast<int>(fields.Read(1)) + 2;
     given.blockHeight = static_cast<int>(fields.Read(1)) + 2;
     given.blockStyle = static_cast<int>(fields.Read(1));
-    fields.Read(1); // wavelet
+    given.isReversible = fields.Read(1) == kReversibleTransform;
     if (given.numResolutions > kMaxJpeg2000Resolutions || given.blockWidth > kMaxBlockSize ||
         given.blockHeight > kMaxBlockSize || given.blockWidth + given.blockHeight > kMaxBlockArea)
         return false;

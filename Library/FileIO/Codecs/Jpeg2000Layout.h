@@ -27,6 +27,7 @@ struct SJpeg2000Coding
     int blockWidth = 0;
     int blockHeight = 0;
     int blockStyle = 0;
+    bool isReversible = true; ///< the 5-3 wavelet, else the 9-7, which takes longer
     std::array<std::uint8_t, kMaxJpeg2000Resolutions> precinctWidths{};
     std::array<std::uint8_t, kMaxJpeg2000Resolutions> precinctHeights{};
     int guardBits = 0;

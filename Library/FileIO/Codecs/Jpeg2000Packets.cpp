@@ -328,6 +328,9 @@ private:
     std::int64_t mostPrecincts_ = 0;
     int mostResolutions_ = 0;
     std::int64_t numDataBytes_ = 0; ///< of the packet being read
+    std::int64_t numDataPackets_ = 0;
+    std::int64_t numBlockLayers_ = 0;
+    std::int64_t numHeaderBits_ = 0;
     std::int64_t numBitsSpent_ = 0; ///< on the packet being read, and of tree visits on the tile
     std::int64_t numVisitsSpent_ = 0;
     double maxWork_;
@@ -628,6 +631,7 @@ bool CPacketReader::ReadPacket(int component, int resolution, std::int64_t preci
     const auto spendOnBits = [&] {
         const auto numBits = bits.GetNumBitsRead();
         const auto numVisits = trees_.GetNumVisits();
+        numHeaderBits_ += numBits - numBitsSpent_;
         const bool isWithin = Spend(kBitNs * static_cast<double>(numBits - numBitsSpent_) +
                                     kTreeVisitNs * static_cast<double>(numVisits - numVisitsSpent_));
         numBitsSpent_ = numBits;
@@ -638,6 +642,7 @@ bool CPacketReader::ReadPacket(int component, int resolution, std::int64_t preci
     if (!Spend(kPacketNs))
         return false;
     const bool isEmpty = bits.Read(1) == 0;
+    numDataPackets_ += isEmpty ? 0 : 1;
     numDataBytes_ = 0;
     const int blockStyle = layout_.GetCoding(tile_, component).blockStyle;
     for (std::int64_t band = 0; band < numBands && !isEmpty; ++band)
@@ -678,6 +683,7 @@ bool CPacketReader::ReadBlockHeader(CBitReader& bits, SBlock& block, const SBand
     const bool isNew = block.numSegments == 0;
     if (!(isNew ? trees_.Decode(bits, precinct.inclusion + index, layer + 1) : bits.Read(1) != 0))
         return true;
+    ++numBlockLayers_;
     if (isNew)
     {
         int numZeroBitPlanes = 0;
@@ -745,6 +751,9 @@ SJpeg2000Claims CPacketReader::Sum() const
     SJpeg2000Claims claims;
     claims.isKnown = true;
     claims.work = work_;
+    claims.numBlockLayers = static_cast<double>(numBlockLayers_);
+    claims.numDataPackets = static_cast<double>(numDataPackets_);
+    claims.numHeaderBits = static_cast<double>(numHeaderBits_);
     for (std::size_t component = 0; component < resolutions_.size(); ++component)
     {
         const auto roiShift =
@@ -761,8 +770,9 @@ SJpeg2000Claims CPacketReader::Sum() const
                         const auto numBitPlanes = static_cast<std::int32_t>(roiShift + block.numBitPlanes);
                         const std::int64_t mostPasses =
                             numBitPlanes >= 1 && numBitPlanes <= kMaxBitPlanes ? 3 * numBitPlanes - 2 : 0;
-                        claims.numSamplePasses += static_cast<double>(block.numSamples) *
-                                                  static_cast<double>(std::min(block.numPasses, mostPasses));
+                        const auto numPasses = static_cast<double>(std::min(block.numPasses, mostPasses));
+                        claims.numSamplePasses += static_cast<double>(block.numSamples) * numPasses;
+                        claims.numBlockPasses += numPasses;
                         if (block.numPieces == 0)
                             continue;
                         std::int64_t capacity = 1;

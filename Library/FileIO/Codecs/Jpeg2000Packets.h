@@ -10,6 +10,10 @@ struct SJpeg2000Claims
 {
     bool isKnown = false;              ///< else only what the markers allow is known
     double numSamplePasses = 0;        ///< samples times the coding passes that decoding runs on them
+    double numBlockPasses = 0;         ///< code-blocks times the same
+    double numBlockLayers = 0;         ///< code-blocks that a layer brings
+    double numDataPackets = 0;         ///< packets that bring data
+    double numHeaderBits = 0;          ///< of all the packet headers
     double numPieceRecords = 0;        ///< of the lists of the pieces of segments that layers bring, as allocated
     double numPieceLists = 0;          ///< one for each code-block that has a piece
     double numExtraSegmentRecords = 0; ///< beyond the ten that every code-block has
