@@ -163,7 +163,7 @@ void RegisterFileBenchmarks()
          written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
         // Within what an honest file of their size may cost, and so read.
         {"CodeBlocksOf16By8", benchmarkFile("blocks-16x8.jp2"), VEL_OK},
-        {"34PassesOnOneByte", benchmarkFile("passes-34.jp2"), VEL_OK},
+        {"26PassesOnOneByte", benchmarkFile("passes-26.jp2"), VEL_OK},
     };
     for (const auto& [name, file, expected] : files)
         benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)

@@ -129,6 +129,15 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), Load(Fixture(reading))), 0) << name;
 }
 
+TEST(Reading, GivesTheIsoSizeInTheSmallestTilesPrecinctsAndCodeBlocksOfOtherPrograms)
+{
+    const auto steps = PaintImage(640, 480, [](int x, int y) { return 64 + x / 16 + y / 12 * 2; });
+    for (const char* name : {"640-pillow-tiles-16.jp2", "640-pillow-tiles-32.jp2", "640-pillow-precincts-16.jp2",
+                             "640-pillow-precincts-32.jp2", "640-pillow-blocks-4x4.jp2", "640-pillow-blocks-4x8.jp2",
+                             "640-tiles-16.jp2", "640-precincts-32.jp2"})
+        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), steps), 0) << name;
+}
+
 TEST(Reading, SignedSamplesKeepTheirBits)
 {
     EXPECT_EQ(PixelsOf(CFile("a.pgm", "PG ML -8 2 1\n\x7F\xFF").Read()), (Bytes{127, 255}));
@@ -367,12 +376,13 @@ TEST(Jpeg2000, Refusals)
 
 TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
 {
-    // OpenJPEG notes every marker segment: 24 bytes for each 6 of a comment, more than 33 by 17 pixels may cost.
+    // OpenJPEG notes every marker segment: 24 bytes for each 6 of a comment, 72 MB here, more than 33 by 17 pixels
+    // may cost with all the allowance of a small image.
     auto commented = ReadBytes(Fixture("tiled-code-stream.jp2"));
     const Bytes tilePart{0xFF, 0x90};
     const auto firstTilePart = std::search(commented.begin(), commented.end(), tilePart.begin(), tilePart.end());
     Bytes comments;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 3'000'000; ++i)
         comments.insert(comments.end(), {0xFF, 0x64, 0, 4, 0, 1});
     commented.insert(firstTilePart, comments.begin(), comments.end());
 
@@ -391,7 +401,7 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
         {"bit-planes of a component", CFile("component-exponents.jp2"), costly},
         {"a shifted region of interest", CFile("region-shift.jp2"), costly},
-        {"40000 comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
+        {"3 million comments", {"eye.jp2", std::string(commented.begin(), commented.end())}, costly},
         {"164 terminated passes in each packet",
          {"eye.jp2", std::string(terminated.begin(), terminated.end())},
          costly},

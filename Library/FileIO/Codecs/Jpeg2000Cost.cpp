@@ -55,15 +55,18 @@ constexpr double kFileByteNs = 2.0;         ///< of reading the file
 constexpr double kMarkerNs = 100.0;         ///< of reading a marker segment
 constexpr double kProgressionStepNs = 10.0; ///< of a step of the packet iterator
 
-// The costliest honest file: noise of 8192 by 8192, coded without loss by OpenJPEG with code-blocks of 16 by 16,
-// took 451 MiB and 13.1 s to read, with the process itself.
-constexpr double kHonestBytesPerSample = 7.05;
-constexpr double kHonestNsPerSample = 200.0;
-/// A reading may take a quarter more memory than that, and no more time.
+// The costliest of the honest files that the count lets through, read as a host reads them, the header and then the
+// pixels into its buffer: noise of 8192 by 8192 coded by OpenJPEG took at most 542 MB, in precincts of 64 by 64
+// without loss, and at most 24.2 s, or 12.1 s for each of the two readings, in code-blocks of 16 by 16 and ten
+// layers of the 9-7 wavelet.
+constexpr double kHonestBytesPerSample = 542e6 / (1 << 26);
+constexpr double kHonestNsPerSample = 12.1e9 / (1 << 26);
+/// A reading may take a quarter more memory than that, and no more time...
 constexpr double kMemoryAllowance = 1.25;
-/// Every reading needs this much, however small its image.
-constexpr double kFixedBytes = 1 << 20;
-constexpr double kFixedNs = 1e6;
+/// ...and this much more, however small its image: tiles, precincts and code-blocks of a few samples cost more for
+/// their size, and an image of a few million pixels takes such a file without harm.
+constexpr double kFixedBytes = 1 << 26;
+constexpr double kFixedNs = 1e9;
 
 /// The most bit-planes that a code-block can have: OpenJPEG refuses more.
 constexpr int kMaxBitPlanes = 30;
