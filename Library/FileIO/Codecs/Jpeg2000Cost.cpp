@@ -447,9 +447,10 @@ void CheckJpeg2000Cost(const SJpeg2000Layout& layout, std::FILE* file)
         return;
     // Honest files claim far fewer passes, segments and pieces than the markers allow, so their packet headers are
     // read, unless the cost without any is too much already, and for no longer than the rest of the budget allows.
-    const auto least = EstimateJpeg2000Cost(layout, [](std::int64_t) {
+    const auto least = EstimateJpeg2000Cost(layout, [&](std::int64_t tile) {
         SJpeg2000Claims none;
         none.isKnown = true;
+        none.work = kJpeg2000PacketStepNs * CountJpeg2000Tile(layout, tile).numProgressionSteps;
         return none;
     });
     CheckBudget(least, budget);

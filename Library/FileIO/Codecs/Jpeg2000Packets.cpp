@@ -39,7 +39,7 @@ constexpr std::size_t kWindowSize = 1 << 16;
 // code-blocks. Counted and measured: 0.47 and 0.40 s for the 1.05 million code-blocks of 8 by 8 of an honest file of
 // 8192 by 8192, 0.52 and 0.28 s for its 393,216 precincts of 32 by 32, 0.70 and 0.34 s for 16.8 MB of headers that
 // give 164 passes each, 10.4 and 2.5 s for a walk of 31 changes of the progression.
-constexpr double kStepNs = 10.0;
+constexpr double kStepNs = kJpeg2000PacketStepNs;
 constexpr double kPacketNs = 100.0;
 constexpr double kBitNs = 5.0;
 constexpr double kTreeVisitNs = 5.0;

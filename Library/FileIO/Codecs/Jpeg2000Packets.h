@@ -5,6 +5,10 @@
 namespace Velnor::FileIO
 {
 
+/// Time in nanoseconds of a step of the reading's walk through a tile's progressions, which takes as many steps as
+/// OpenJPEG's at least.
+constexpr double kJpeg2000PacketStepNs = 10.0;
+
 /// What the packet headers of a tile give its code-blocks.
 struct SJpeg2000Claims
 {
