@@ -5,6 +5,7 @@
 #include "FormatFiles.h"
 #include "Support/ColourTableBmp.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/TerminatedPassesJpeg2000.h"
 
 #include <Velnor/Velnor.h>
 
@@ -33,7 +34,19 @@ const CTemporaryFolder& GetFolder()
     return folder;
 }
 
-void EncodeNoise(const std::string& path, int blockSize)
+/// Options of OpenJPEG's encoder, as opj_compress takes them.
+struct SNoiseCoding
+{
+    int blockSize = 64;    ///< -b
+    int precinctSize = 0;  ///< -c, of the highest resolution; 0 for none
+    int numLayers = 1;     ///< -r 100,80,60,40,20,10,5,3,2,1 for ten, the last without loss
+    bool isIrreversible{}; ///< -I
+    int guardBits = 2;     ///< -GuardBits
+    int regionShift = 0;   ///< -ROI c=0,U=
+    int blockStyle = 0;    ///< -M
+};
+
+void EncodeNoise(const std::string& path, const SNoiseCoding& coding)
 {
     opj_image_cmptparm_t component{};
     component.dx = component.dy = 1;
@@ -47,12 +60,29 @@ void EncodeNoise(const std::string& path, int blockSize)
 
     opj_cparameters_t options;
     opj_set_default_encoder_parameters(&options);
-    options.cblockw_init = options.cblockh_init = blockSize;
+    options.cblockw_init = options.cblockh_init = coding.blockSize;
+    if (coding.precinctSize > 0) // halved for each lower resolution
+    {
+        options.csty |= 0x01;
+        options.res_spec = 1;
+        options.prcw_init[0] = options.prch_init[0] = coding.precinctSize;
+    }
+    constexpr float kTenRates[] = {100, 80, 60, 40, 20, 10, 5, 3, 2, 1};
+    options.tcp_numlayers = coding.numLayers;
+    std::copy_n(coding.numLayers == 10 ? kTenRates : kTenRates + 9, coding.numLayers, options.tcp_rates);
+    options.cp_disto_alloc = 1;
+    options.irreversible = coding.isIrreversible;
+    options.roi_compno = coding.regionShift > 0 ? 0 : -1;
+    options.roi_shift = coding.regionShift;
+    options.mode = coding.blockStyle;
+    const std::string guardBits = "GUARD_BITS=" + std::to_string(coding.guardBits);
+    const char* const extraOptions[] = {guardBits.c_str(), nullptr};
     const std::unique_ptr<opj_codec_t, decltype(&opj_destroy_codec)> codec(opj_create_compress(OPJ_CODEC_J2K),
                                                                            opj_destroy_codec);
     const std::unique_ptr<opj_stream_t, decltype(&opj_stream_destroy)> stream(
         opj_stream_create_default_file_stream(path.c_str(), OPJ_FALSE), opj_stream_destroy);
     if (!opj_setup_encoder(codec.get(), &options, image.get()) ||
+        !opj_encoder_set_extra_options(codec.get(), extraOptions) ||
         !opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
         !opj_end_compress(codec.get(), stream.get()))
         throw std::runtime_error("OpenJPEG could not write " + path);
@@ -74,9 +104,18 @@ std::string WriteInChild(const char* name, const std::function<void(const std::s
 }
 
 /// Noise coded without loss by OpenJPEG, as a bare code stream: the costliest kind of honest file.
-std::string WriteHonestNoise(const char* name, int blockSize)
+std::string WriteHonestNoise(const char* name, const SNoiseCoding& coding)
 {
-    return WriteInChild(name, [=](const std::string& path) { EncodeNoise(path, blockSize); });
+    return WriteInChild(name, [=](const std::string& path) { EncodeNoise(path, coding); });
+}
+
+/// Each of the 16 layers of its 16,384 code-blocks of 64 by 64 gives each 164 passes, each ending a segment: 16.8 MB
+/// of packets, for which OpenJPEG keeps 8 KB each.
+std::string WriteTerminatedPasses()
+{
+    auto path = GetFolder().Name("terminated-passes.jp2");
+    WriteTerminatedPassesCodeStream(path, kHonestSide, kHonestSide, 6, 16);
+    return path;
 }
 
 /// Its colour table claims 2^30 - 16 entries: the file takes 4 GB, but no room on a disk.
@@ -132,8 +171,55 @@ void RegisterFileBenchmarks()
         std::function<std::string()> file;
         int expected;
     } files[] = {
-        {"HonestNoise", [] { return WriteHonestNoise("noise.jp2", 64); }, VEL_OK},
-        {"HonestNoiseInBlocksOf16", [] { return WriteHonestNoise("noise-16.jp2", 16); }, VEL_OK},
+        {"HonestNoise", [] { return WriteHonestNoise("noise.jp2", {}); }, VEL_OK},
+        {"HonestNoiseInBlocksOf16", [] { return WriteHonestNoise("noise-16.jp2", {16}); }, VEL_OK},
+        // The costliest honest files that are read, in memory and in time, and two whose headers allow far more.
+        {"HonestNoiseInPrecinctsOf64",
+         [] {
+             return WriteHonestNoise("noise-p64.jp2", {64, 64});
+         },
+         VEL_OK},
+        {"HonestNoiseInBlocksOf16TenLayers97",
+         [] {
+             return WriteHonestNoise("noise-16-10-97.jp2", {16, 0, 10, true});
+         },
+         VEL_OK},
+        {"HonestNoiseWith7GuardBits",
+         [] {
+             return WriteHonestNoise("noise-g7.jp2", {64, 0, 1, false, 7});
+         },
+         VEL_OK},
+        {"HonestNoiseWithAShiftedRegion",
+         [] {
+             return WriteHonestNoise("noise-roi.jp2", {64, 0, 1, false, 2, 5});
+         },
+         VEL_OK},
+        // Honest options that cost more than the budget, refused.
+        {"HonestNoiseInBlocksOf8", [] { return WriteHonestNoise("noise-8.jp2", {8}); }, VEL_ERROR_READ},
+        {"HonestNoiseInPrecinctsOf32",
+         [] {
+             return WriteHonestNoise("noise-p32.jp2", {64, 32});
+         },
+         VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16EveryStyle",
+         [] {
+             return WriteHonestNoise("noise-16-m63.jp2", {16, 0, 1, false, 2, 0, 63});
+         },
+         VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16TenLayersEachPassEnded",
+         [] {
+             return WriteHonestNoise("noise-16-10-m4.jp2", {16, 0, 10, false, 2, 0, 4});
+         },
+         VEL_ERROR_READ},
+        // Honest eyes of 640 by 480 in the smallest tiles, precincts and code-blocks of Pillow and opj_compress.
+        {"Honest640PillowTilesOf16", fixture("640-pillow-tiles-16.jp2"), VEL_OK},
+        {"Honest640PillowTilesOf32", fixture("640-pillow-tiles-32.jp2"), VEL_OK},
+        {"Honest640PillowPrecinctsOf16", fixture("640-pillow-precincts-16.jp2"), VEL_OK},
+        {"Honest640PillowPrecinctsOf32", fixture("640-pillow-precincts-32.jp2"), VEL_OK},
+        {"Honest640PillowBlocksOf4By4", fixture("640-pillow-blocks-4x4.jp2"), VEL_OK},
+        {"Honest640PillowBlocksOf4By8", fixture("640-pillow-blocks-4x8.jp2"), VEL_OK},
+        {"Honest640TilesOf16", fixture("640-tiles-16.jp2"), VEL_OK},
+        {"Honest640PrecinctsOf32", fixture("640-precincts-32.jp2"), VEL_OK},
         {"CodeBlocksOf4", fixture("blocks-4x4.jp2"), VEL_ERROR_READ},
         {"FourComponents", fixture("four-components.jp2"), VEL_ERROR_FAILED},
         {"NarrowResolution", fixture("narrow-resolution.jp2"), VEL_ERROR_READ},
@@ -142,6 +228,12 @@ void RegisterFileBenchmarks()
         {"CodeBlocksOfAComponent", fixture("component-blocks.jp2"), VEL_ERROR_READ},
         {"BitPlanesOfAComponent", fixture("component-exponents.jp2"), VEL_ERROR_READ},
         {"ShiftedRegion", fixture("region-shift.jp2"), VEL_ERROR_READ},
+        {"PaletteWithoutMapping", fixture("palette-unmapped.jp2"), VEL_ERROR_READ},
+        {"PaletteBeforeTheHeaderBox", fixture("palette-before-header.jp2"), VEL_ERROR_READ},
+        {"CodeStreamInTheHeaderBox", fixture("code-stream-in-header.jp2"), VEL_ERROR_READ},
+        {"SubSampledComponents", fixture("sub-sampled.jp2"), VEL_ERROR_READ},
+        {"ProgressionChanges", fixture("progression-changes.jp2"), VEL_ERROR_READ},
+        {"TerminatedPasses", WriteTerminatedPasses, VEL_ERROR_READ},
         {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
         {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
         // The other formats: their costliest honest files, and what cost more than those once.
