@@ -388,12 +388,14 @@ SJpeg2000TileCounts CountJpeg2000Tile(const SJpeg2000Layout& layout, std::int64_
 SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg2000Claims& claimsOf)
 {
     double largestTileBytes = 0;
+    double readingBytes = 0; ///< of the largest tile's packet headers, which the allocator may keep
     SJpeg2000Cost cost;
     for (std::int64_t tile = 0; tile < layout.GetNumTiles(); ++tile)
     {
         auto counts = CountJpeg2000Tile(layout, tile);
         const auto claims = claimsOf ? claimsOf(tile) : SJpeg2000Claims{};
         cost.work += claims.work + kHeaderBitNs * claims.numHeaderBits;
+        readingBytes = std::max(readingBytes, claims.numReadingBytes);
         if (claims.isKnown)
         {
             counts.numSamplePasses = claims.numSamplePasses;
@@ -420,7 +422,7 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
                               (kTilePartRecordBytes + kTilePartSpanBytes) * static_cast<double>(layout.numTileParts);
     // And the host's buffer, which the reading fills: the honest files of the budget were measured with it.
     cost.peakBytes = GetTileRecordBytes(layout) + indexBytes + kSampleBytes * GetNumOutputSamples(layout) +
-                     largestTileBytes + std::max(codedBytes, copyBytes) + copyBytes;
+                     largestTileBytes + std::max(codedBytes, copyBytes) + copyBytes + readingBytes;
     return cost;
 }
 

@@ -217,6 +217,7 @@ public:
     }
 
     std::int64_t GetNumVisits() const { return numVisits_; }
+    std::size_t GetNumNodeBytes() const { return nodes_.capacity() * sizeof(STreeNode); }
 
 private:
     std::vector<STreeNode> nodes_;
@@ -283,6 +284,7 @@ public:
         const auto unknown = [&] {
             SJpeg2000Claims claims;
             claims.work = work_;
+            claims.numReadingBytes = GetNumBytes();
             return claims;
         };
         for (const auto& progression : layout_.GetProgressions(tile_))
@@ -302,6 +304,13 @@ private:
     bool ReadBlockHeader(CBitReader& bits, SBlock& block, const SBandPrecinct& precinct, std::int64_t index,
                          int bandBitPlanes, int layer, int style);
     SJpeg2000Claims Sum() const;
+
+    double GetNumBytes() const
+    {
+        return static_cast<double>(blocks_.capacity() * sizeof(SBlock) +
+                                   bandPrecincts_.capacity() * sizeof(SBandPrecinct) + trees_.GetNumNodeBytes() +
+                                   isIncluded_.capacity() / CHAR_BIT);
+    }
 
     /// False once the reading has taken all the time it may.
     bool Spend(double work)
@@ -754,6 +763,7 @@ SJpeg2000Claims CPacketReader::Sum() const
     claims.numBlockLayers = static_cast<double>(numBlockLayers_);
     claims.numDataPackets = static_cast<double>(numDataPackets_);
     claims.numHeaderBits = static_cast<double>(numHeaderBits_);
+    claims.numReadingBytes = GetNumBytes();
     for (std::size_t component = 0; component < resolutions_.size(); ++component)
     {
         const auto roiShift =

@@ -18,6 +18,7 @@ struct SJpeg2000Claims
     double numBlockLayers = 0;         ///< code-blocks that a layer brings
     double numDataPackets = 0;         ///< packets that bring data
     double numHeaderBits = 0;          ///< of all the packet headers
+    double numReadingBytes = 0;        ///< that the reading held at most
     double numPieceRecords = 0;        ///< of the lists of the pieces of segments that layers bring, as allocated
     double numPieceLists = 0;          ///< one for each code-block that has a piece
     double numExtraSegmentRecords = 0; ///< beyond the ten that every code-block has
