@@ -49,7 +49,7 @@ inline void WriteTerminatedPassesCodeStream(const std::string& name, std::uint32
                                             int blockExponent, std::uint32_t numLayers)
 {
     std::vector<std::uint8_t> stream;
-    const auto put = [&](std::uint32_t value, int numBytes) {
+    const auto put = [&](std::uint64_t value, int numBytes) {
         for (int shift = 8 * (numBytes - 1); shift >= 0; shift -= 8)
             stream.push_back(static_cast<std::uint8_t>(value >> shift));
     };
