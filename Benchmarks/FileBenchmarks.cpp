@@ -156,107 +156,115 @@ void ReadFile(benchmark::State& state, const std::function<std::string()>& makeF
     }
 }
 
+struct SFileCase
+{
+    const char* name;
+    std::function<std::string()> file;
+    int expected; ///< of the call that ends the reading
+};
+
+std::function<std::string()> Fixture(const std::string& name)
+{
+    return [name] { return VELNOR_FIXTURES + name; };
+}
+
+std::function<std::string()> BenchmarkFile(const std::string& name)
+{
+    return [name] { return VELNOR_BENCHMARK_FILES + name; };
+}
+
+std::function<std::string()> Written(const char* name, void (*write)(const std::string&))
+{
+    return [=] { return WriteInChild(name, write); };
+}
+
+/// Noise of 8192 by 8192 from OpenJPEG, and eyes of 640 by 480 from Pillow and opj_compress.
+std::vector<SFileCase> GetHonestJpeg2000Files()
+{
+    const auto noise = [](const char* name, const SNoiseCoding& coding) {
+        return [name, coding] { return WriteHonestNoise(name, coding); };
+    };
+    return {
+        {"HonestNoise", noise("noise.jp2", {}), VEL_OK},
+        {"HonestNoiseInBlocksOf16", noise("noise-16.jp2", {16}), VEL_OK},
+        // The costliest honest files that are read, in memory and in time, and two whose headers allow far more.
+        {"HonestNoiseInPrecinctsOf64", noise("noise-p64.jp2", {64, 64}), VEL_OK},
+        {"HonestNoiseInBlocksOf16TenLayers97", noise("noise-16-10-97.jp2", {16, 0, 10, true}), VEL_OK},
+        {"HonestNoiseWith7GuardBits", noise("noise-g7.jp2", {64, 0, 1, false, 7}), VEL_OK},
+        {"HonestNoiseWithAShiftedRegion", noise("noise-roi.jp2", {64, 0, 1, false, 2, 5}), VEL_OK},
+        // Honest options that cost more than the budget, refused.
+        {"HonestNoiseInBlocksOf8", noise("noise-8.jp2", {8}), VEL_ERROR_READ},
+        {"HonestNoiseInPrecinctsOf32", noise("noise-p32.jp2", {64, 32}), VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16EveryStyle", noise("noise-16-m63.jp2", {16, 0, 1, false, 2, 0, 63}), VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16TenLayersEachPassEnded", noise("noise-16-10-m4.jp2", {16, 0, 10, false, 2, 0, 4}),
+         VEL_ERROR_READ},
+        // The smallest tiles, precincts and code-blocks of Pillow and opj_compress.
+        {"Honest640PillowTilesOf16", Fixture("640-pillow-tiles-16.jp2"), VEL_OK},
+        {"Honest640PillowTilesOf32", Fixture("640-pillow-tiles-32.jp2"), VEL_OK},
+        {"Honest640PillowPrecinctsOf16", Fixture("640-pillow-precincts-16.jp2"), VEL_OK},
+        {"Honest640PillowPrecinctsOf32", Fixture("640-pillow-precincts-32.jp2"), VEL_OK},
+        {"Honest640PillowBlocksOf4By4", Fixture("640-pillow-blocks-4x4.jp2"), VEL_OK},
+        {"Honest640PillowBlocksOf4By8", Fixture("640-pillow-blocks-4x8.jp2"), VEL_OK},
+        {"Honest640TilesOf16", Fixture("640-tiles-16.jp2"), VEL_OK},
+        {"Honest640PrecinctsOf32", Fixture("640-precincts-32.jp2"), VEL_OK},
+    };
+}
+
+std::vector<SFileCase> GetHostileFiles()
+{
+    return {
+        {"CodeBlocksOf4", Fixture("blocks-4x4.jp2"), VEL_ERROR_READ},
+        {"FourComponents", Fixture("four-components.jp2"), VEL_ERROR_FAILED},
+        {"NarrowResolution", Fixture("narrow-resolution.jp2"), VEL_ERROR_READ},
+        {"ManyPasses", Fixture("many-passes.jp2"), VEL_ERROR_READ},
+        {"CodeBlocksOfATilePart", Fixture("tile-part-blocks.jp2"), VEL_ERROR_READ},
+        {"CodeBlocksOfAComponent", Fixture("component-blocks.jp2"), VEL_ERROR_READ},
+        {"BitPlanesOfAComponent", Fixture("component-exponents.jp2"), VEL_ERROR_READ},
+        {"ShiftedRegion", Fixture("region-shift.jp2"), VEL_ERROR_READ},
+        {"PaletteWithoutMapping", Fixture("palette-unmapped.jp2"), VEL_ERROR_READ},
+        {"PaletteBeforeTheHeaderBox", Fixture("palette-before-header.jp2"), VEL_ERROR_READ},
+        {"CodeStreamInTheHeaderBox", Fixture("code-stream-in-header.jp2"), VEL_ERROR_READ},
+        {"SubSampledComponents", Fixture("sub-sampled.jp2"), VEL_ERROR_READ},
+        {"ProgressionChanges", Fixture("progression-changes.jp2"), VEL_ERROR_READ},
+        {"TerminatedPasses", WriteTerminatedPasses, VEL_ERROR_READ},
+        {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
+        {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
+        // Within what an honest file of their size may cost, and so read.
+        {"CodeBlocksOf16By8", BenchmarkFile("blocks-16x8.jp2"), VEL_OK},
+        {"26PassesOnOneByte", BenchmarkFile("passes-26.jp2"), VEL_OK},
+    };
+}
+
+/// The costliest honest files of the other formats, and those that cost more than such a file once.
+std::vector<SFileCase> GetOtherFormatFiles()
+{
+    return {
+        {"HonestPgmNoise", Written("noise.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); }), VEL_OK},
+        {"HonestTextPgmNoise", Written("noise-text.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kText); }),
+         VEL_OK},
+        {"TextPgmOf8BytesASample",
+         Written("noise-wide.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kWideText); }), VEL_OK},
+        {"PngWithCompressedText", Written("text.png", WritePngWithCompressedText), VEL_OK},
+        {"JpegFrameBehindApplicationData", Written("behind.jpg", WriteJpegBehindApplicationData), VEL_OK},
+        {"JpegOfHeight0", Written("no-height.jpg", WriteJpegOfHeight0), VEL_ERROR_READ},
+        {"HonestArithmeticJpegNoise", Written("noise.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, false); }),
+         VEL_OK},
+        {"ArithmeticJpegOf99Scans", Written("noise-99.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, true); }),
+         VEL_ERROR_READ},
+        {"ArithmeticJpegOfMostDecisions",
+         Written("decisions.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, false); }), VEL_ERROR_READ},
+        {"ArithmeticJpegOfRandomDecisions",
+         Written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
+    };
+}
+
 } // namespace
 
 void RegisterFileBenchmarks()
 {
-    const auto fixture = [](const std::string& name) { return [name] { return VELNOR_FIXTURES + name; }; };
-    const auto benchmarkFile = [](const std::string& name) { return [name] { return VELNOR_BENCHMARK_FILES + name; }; };
-    const auto written = [](const char* name, void (*write)(const std::string&)) {
-        return [=] { return WriteInChild(name, write); };
-    };
-    const struct
-    {
-        const char* name;
-        std::function<std::string()> file;
-        int expected;
-    } files[] = {
-        {"HonestNoise", [] { return WriteHonestNoise("noise.jp2", {}); }, VEL_OK},
-        {"HonestNoiseInBlocksOf16", [] { return WriteHonestNoise("noise-16.jp2", {16}); }, VEL_OK},
-        // The costliest honest files that are read, in memory and in time, and two whose headers allow far more.
-        {"HonestNoiseInPrecinctsOf64",
-         [] {
-             return WriteHonestNoise("noise-p64.jp2", {64, 64});
-         },
-         VEL_OK},
-        {"HonestNoiseInBlocksOf16TenLayers97",
-         [] {
-             return WriteHonestNoise("noise-16-10-97.jp2", {16, 0, 10, true});
-         },
-         VEL_OK},
-        {"HonestNoiseWith7GuardBits",
-         [] {
-             return WriteHonestNoise("noise-g7.jp2", {64, 0, 1, false, 7});
-         },
-         VEL_OK},
-        {"HonestNoiseWithAShiftedRegion",
-         [] {
-             return WriteHonestNoise("noise-roi.jp2", {64, 0, 1, false, 2, 5});
-         },
-         VEL_OK},
-        // Honest options that cost more than the budget, refused.
-        {"HonestNoiseInBlocksOf8", [] { return WriteHonestNoise("noise-8.jp2", {8}); }, VEL_ERROR_READ},
-        {"HonestNoiseInPrecinctsOf32",
-         [] {
-             return WriteHonestNoise("noise-p32.jp2", {64, 32});
-         },
-         VEL_ERROR_READ},
-        {"HonestNoiseInBlocksOf16EveryStyle",
-         [] {
-             return WriteHonestNoise("noise-16-m63.jp2", {16, 0, 1, false, 2, 0, 63});
-         },
-         VEL_ERROR_READ},
-        {"HonestNoiseInBlocksOf16TenLayersEachPassEnded",
-         [] {
-             return WriteHonestNoise("noise-16-10-m4.jp2", {16, 0, 10, false, 2, 0, 4});
-         },
-         VEL_ERROR_READ},
-        // Honest eyes of 640 by 480 in the smallest tiles, precincts and code-blocks of Pillow and opj_compress.
-        {"Honest640PillowTilesOf16", fixture("640-pillow-tiles-16.jp2"), VEL_OK},
-        {"Honest640PillowTilesOf32", fixture("640-pillow-tiles-32.jp2"), VEL_OK},
-        {"Honest640PillowPrecinctsOf16", fixture("640-pillow-precincts-16.jp2"), VEL_OK},
-        {"Honest640PillowPrecinctsOf32", fixture("640-pillow-precincts-32.jp2"), VEL_OK},
-        {"Honest640PillowBlocksOf4By4", fixture("640-pillow-blocks-4x4.jp2"), VEL_OK},
-        {"Honest640PillowBlocksOf4By8", fixture("640-pillow-blocks-4x8.jp2"), VEL_OK},
-        {"Honest640TilesOf16", fixture("640-tiles-16.jp2"), VEL_OK},
-        {"Honest640PrecinctsOf32", fixture("640-precincts-32.jp2"), VEL_OK},
-        {"CodeBlocksOf4", fixture("blocks-4x4.jp2"), VEL_ERROR_READ},
-        {"FourComponents", fixture("four-components.jp2"), VEL_ERROR_FAILED},
-        {"NarrowResolution", fixture("narrow-resolution.jp2"), VEL_ERROR_READ},
-        {"ManyPasses", fixture("many-passes.jp2"), VEL_ERROR_READ},
-        {"CodeBlocksOfATilePart", fixture("tile-part-blocks.jp2"), VEL_ERROR_READ},
-        {"CodeBlocksOfAComponent", fixture("component-blocks.jp2"), VEL_ERROR_READ},
-        {"BitPlanesOfAComponent", fixture("component-exponents.jp2"), VEL_ERROR_READ},
-        {"ShiftedRegion", fixture("region-shift.jp2"), VEL_ERROR_READ},
-        {"PaletteWithoutMapping", fixture("palette-unmapped.jp2"), VEL_ERROR_READ},
-        {"PaletteBeforeTheHeaderBox", fixture("palette-before-header.jp2"), VEL_ERROR_READ},
-        {"CodeStreamInTheHeaderBox", fixture("code-stream-in-header.jp2"), VEL_ERROR_READ},
-        {"SubSampledComponents", fixture("sub-sampled.jp2"), VEL_ERROR_READ},
-        {"ProgressionChanges", fixture("progression-changes.jp2"), VEL_ERROR_READ},
-        {"TerminatedPasses", WriteTerminatedPasses, VEL_ERROR_READ},
-        {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
-        {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
-        // The other formats: their costliest honest files, and what cost more than those once.
-        {"HonestPgmNoise", written("noise.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); }), VEL_OK},
-        {"HonestTextPgmNoise", written("noise-text.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kText); }),
-         VEL_OK},
-        {"TextPgmOf8BytesASample",
-         written("noise-wide.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kWideText); }), VEL_OK},
-        {"PngWithCompressedText", written("text.png", WritePngWithCompressedText), VEL_OK},
-        {"JpegFrameBehindApplicationData", written("behind.jpg", WriteJpegBehindApplicationData), VEL_OK},
-        {"JpegOfHeight0", written("no-height.jpg", WriteJpegOfHeight0), VEL_ERROR_READ},
-        {"HonestArithmeticJpegNoise", written("noise.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, false); }),
-         VEL_OK},
-        {"ArithmeticJpegOf99Scans", written("noise-99.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, true); }),
-         VEL_ERROR_READ},
-        {"ArithmeticJpegOfMostDecisions",
-         written("decisions.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, false); }), VEL_ERROR_READ},
-        {"ArithmeticJpegOfRandomDecisions",
-         written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
-        // Within what an honest file of their size may cost, and so read.
-        {"CodeBlocksOf16By8", benchmarkFile("blocks-16x8.jp2"), VEL_OK},
-        {"26PassesOnOneByte", benchmarkFile("passes-26.jp2"), VEL_OK},
-    };
+    auto files = GetHonestJpeg2000Files();
+    for (const auto& more : {GetHostileFiles(), GetOtherFormatFiles()})
+        files.insert(files.end(), more.begin(), more.end());
     for (const auto& [name, file, expected] : files)
         benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)
             ->Iterations(1)

@@ -103,120 +103,128 @@ SJpeg2000TileCounts CountSlowly(const SJpeg2000Layout& layout, std::int64_t tile
 
 /// OpenJPEG's packet iterator through one progression, loop by loop: a step for each component, resolution or
 /// precinct that a loop passes, and for each layer of a precinct that the position loops meet.
-double WalkSlowly(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000Progression& progression)
+class CSlowWalk
 {
-    const int numComponents = static_cast<int>(layout.components.size());
-    if (progression.firstComponent >= numComponents)
-        return 0;
-    const auto area = layout.GetTile(tile);
-    const int numLayers = std::clamp(progression.endLayer, 0, layout.GetTileCoding(tile).numLayers);
-    const auto ceilDiv = [](std::int64_t a, std::int64_t b) { return (a + b - 1) / b; };
-    const auto numPrecincts = [&](int c, int r) {
-        const auto& coding = layout.GetCoding(tile, c);
-        const auto& component = layout.components[c];
+public:
+    CSlowWalk(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000Progression& progression)
+        : layout_(layout), tile_(tile), area_(layout.GetTile(tile)), p_(progression),
+          numLayers_(std::clamp(progression.endLayer, 0, layout.GetTileCoding(tile).numLayers))
+    {}
+
+    double Count()
+    {
+        if (p_.firstComponent >= static_cast<int>(layout_.components.size()))
+            return 0;
+        switch (p_.order)
+        {
+        case 0:
+        case 1: // the nesting of layers and resolutions makes no difference to the count
+            return CountLayers();
+        case 2:
+            for (int r = p_.firstResolution; r < p_.endResolution; ++r)
+                Walk(0, static_cast<int>(layout_.components.size()), [&](std::int64_t x, std::int64_t y) {
+                    for (int c = p_.firstComponent; c < p_.endComponent; ++c)
+                        steps_ += 1 + (r < GetCoding(c).numResolutions && StartsPrecinct(c, r, x, y) ? numLayers_ : 0);
+                });
+            return steps_;
+        case 3:
+            Walk(0, static_cast<int>(layout_.components.size()), [&](std::int64_t x, std::int64_t y) {
+                for (int c = p_.firstComponent; c < p_.endComponent; ++c)
+                    steps_ += 1 + CountResolutionsAt(c, x, y);
+            });
+            return steps_;
+        case 4:
+            for (int c = p_.firstComponent; c < p_.endComponent; ++c)
+                Walk(c, c + 1, [&](std::int64_t x, std::int64_t y) { steps_ += 1 + CountResolutionsAt(c, x, y); });
+            return steps_;
+        default:
+            return 0;
+        }
+    }
+
+private:
+    static std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+    const SJpeg2000Coding& GetCoding(int c) const { return layout_.GetCoding(tile_, c); }
+
+    std::pair<std::int64_t, std::int64_t> CountPrecincts(int c, int r) const
+    {
+        const auto& coding = GetCoding(c);
+        const auto& component = layout_.components[c];
         const int level = coding.numResolutions - 1 - r;
-        const auto x0 = ceilDiv(ceilDiv(area.x0, component.stepX), std::int64_t{1} << level);
-        const auto x1 = ceilDiv(ceilDiv(area.x1, component.stepX), std::int64_t{1} << level);
-        const auto y0 = ceilDiv(ceilDiv(area.y0, component.stepY), std::int64_t{1} << level);
-        const auto y1 = ceilDiv(ceilDiv(area.y1, component.stepY), std::int64_t{1} << level);
+        const auto x0 = CeilDiv(CeilDiv(area_.x0, component.stepX), std::int64_t{1} << level);
+        const auto x1 = CeilDiv(CeilDiv(area_.x1, component.stepX), std::int64_t{1} << level);
+        const auto y0 = CeilDiv(CeilDiv(area_.y0, component.stepY), std::int64_t{1} << level);
+        const auto y1 = CeilDiv(CeilDiv(area_.y1, component.stepY), std::int64_t{1} << level);
         const int pdx = coding.precinctWidths[r], pdy = coding.precinctHeights[r];
-        const auto across = x0 == x1 ? 0 : CeilPow2(x1, pdx) - (x0 >> pdx);
-        const auto down = y0 == y1 ? 0 : CeilPow2(y1, pdy) - (y0 >> pdy);
-        return std::pair(across, down);
-    };
-    // Whether a position starts a precinct of a resolution of a component, as OpenJPEG decides it.
-    const auto startsPrecinct = [&](int c, int r, std::int64_t x, std::int64_t y) {
-        const auto& coding = layout.GetCoding(tile, c);
-        const std::int64_t dx = layout.components[c].stepX, dy = layout.components[c].stepY;
+        return {x0 == x1 ? 0 : CeilPow2(x1, pdx) - (x0 >> pdx), y0 == y1 ? 0 : CeilPow2(y1, pdy) - (y0 >> pdy)};
+    }
+
+    double CountLayers() const
+    {
+        double steps = 0;
+        for (int l = 0; l < numLayers_; ++l)
+            for (int r = p_.firstResolution; r < p_.endResolution; ++r)
+                for (int c = p_.firstComponent; c < p_.endComponent; ++c)
+                {
+                    const auto [across, down] = r < GetCoding(c).numResolutions
+                                                    ? CountPrecincts(c, r)
+                                                    : std::pair<std::int64_t, std::int64_t>();
+                    steps += 1 + static_cast<double>(across * down);
+                }
+        return steps;
+    }
+
+    double CountResolutionsAt(int c, std::int64_t x, std::int64_t y) const
+    {
+        double steps = 0;
+        for (int r = p_.firstResolution; r < std::min(p_.endResolution, GetCoding(c).numResolutions); ++r)
+            steps += 1 + (StartsPrecinct(c, r, x, y) ? numLayers_ : 0);
+        return steps;
+    }
+
+    /// Whether a position starts a precinct of a resolution of a component, as OpenJPEG decides it.
+    bool StartsPrecinct(int c, int r, std::int64_t x, std::int64_t y) const
+    {
+        const auto& coding = GetCoding(c);
+        const std::int64_t dx = layout_.components[c].stepX, dy = layout_.components[c].stepY;
         const int level = coding.numResolutions - 1 - r;
         const int rpx = coding.precinctWidths[r] + level, rpy = coding.precinctHeights[r] + level;
         if (rpx >= 31 || rpy >= 31)
             return false;
-        const auto trx0 = ceilDiv(area.x0, dx << level), try0 = ceilDiv(area.y0, dy << level);
-        const auto [across, down] = numPrecincts(c, r);
-        return (y % (dy << rpy) == 0 || (y == area.y0 && ((try0 << level) % (std::int64_t{1} << rpy)) != 0)) &&
-               (x % (dx << rpx) == 0 || (x == area.x0 && ((trx0 << level) % (std::int64_t{1} << rpx)) != 0)) &&
-               across != 0 && down != 0 && trx0 != ceilDiv(area.x1, dx << level) &&
-               try0 != ceilDiv(area.y1, dy << level);
-    };
-    const auto getStep = [&](int firstC, int endC) {
+        const auto trx0 = CeilDiv(area_.x0, dx << level), try0 = CeilDiv(area_.y0, dy << level);
+        const auto [across, down] = CountPrecincts(c, r);
+        return (y % (dy << rpy) == 0 || (y == area_.y0 && ((try0 << level) % (std::int64_t{1} << rpy)) != 0)) &&
+               (x % (dx << rpx) == 0 || (x == area_.x0 && ((trx0 << level) % (std::int64_t{1} << rpx)) != 0)) &&
+               across != 0 && down != 0 && trx0 != CeilDiv(area_.x1, dx << level) &&
+               try0 != CeilDiv(area_.y1, dy << level);
+    }
+
+    template <typename Visit>
+    void Walk(int firstC, int endC, const Visit& visit) const
+    {
         std::int64_t stepX = 0, stepY = 0;
         for (int c = firstC; c < endC; ++c)
-        {
-            const auto& coding = layout.GetCoding(tile, c);
-            for (int r = 0; r < coding.numResolutions; ++r)
+            for (int r = 0; r < GetCoding(c).numResolutions; ++r)
             {
-                const int level = coding.numResolutions - 1 - r;
-                const auto sx = std::int64_t{layout.components[c].stepX} << (coding.precinctWidths[r] + level);
-                const auto sy = std::int64_t{layout.components[c].stepY} << (coding.precinctHeights[r] + level);
+                const int level = GetCoding(c).numResolutions - 1 - r;
+                const auto sx = std::int64_t{layout_.components[c].stepX} << (GetCoding(c).precinctWidths[r] + level);
+                const auto sy = std::int64_t{layout_.components[c].stepY} << (GetCoding(c).precinctHeights[r] + level);
                 stepX = stepX == 0 ? sx : std::min(stepX, sx);
                 stepY = stepY == 0 ? sy : std::min(stepY, sy);
             }
-        }
-        return std::pair(stepX, stepY);
-    };
-    const auto numOwnResolutions = [&](int c) {
-        return std::min(progression.endResolution, layout.GetCoding(tile, c).numResolutions);
-    };
-    double steps = 0;
-    const auto walkPositions = [&](int firstC, int endC, const auto& visit) {
-        const auto [stepX, stepY] = getStep(firstC, endC);
-        for (auto y = area.y0; y < area.y1; y += stepY - y % stepY)
-            for (auto x = area.x0; x < area.x1; x += stepX - x % stepX)
+        for (auto y = area_.y0; y < area_.y1; y += stepY - y % stepY)
+            for (auto x = area_.x0; x < area_.x1; x += stepX - x % stepX)
                 visit(x, y);
-    };
-    const int r0 = progression.firstResolution, r1 = progression.endResolution;
-    const int c0 = progression.firstComponent, c1 = progression.endComponent;
-    switch (progression.order)
-    {
-    case 0:
-    case 1: // the nesting of layers and resolutions makes no difference to the count
-        for (int l = 0; l < numLayers; ++l)
-            for (int r = r0; r < r1; ++r)
-                for (int c = c0; c < c1; ++c)
-                {
-                    ++steps;
-                    if (r < layout.GetCoding(tile, c).numResolutions)
-                    {
-                        const auto [across, down] = numPrecincts(c, r);
-                        steps += static_cast<double>(across * down);
-                    }
-                }
-        break;
-    case 2:
-        for (int r = r0; r < r1; ++r)
-            walkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
-                for (int c = c0; c < c1; ++c)
-                {
-                    ++steps;
-                    if (r < layout.GetCoding(tile, c).numResolutions && startsPrecinct(c, r, x, y))
-                        steps += numLayers;
-                }
-            });
-        break;
-    case 3:
-        walkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
-            for (int c = c0; c < c1; ++c)
-            {
-                ++steps;
-                for (int r = r0; r < numOwnResolutions(c); ++r)
-                    steps += 1 + (startsPrecinct(c, r, x, y) ? numLayers : 0);
-            }
-        });
-        break;
-    case 4:
-        for (int c = c0; c < c1; ++c)
-            walkPositions(c, c + 1, [&](std::int64_t x, std::int64_t y) {
-                ++steps;
-                for (int r = r0; r < numOwnResolutions(c); ++r)
-                    steps += 1 + (startsPrecinct(c, r, x, y) ? numLayers : 0);
-            });
-        break;
-    default:
-        break;
     }
-    return steps;
-}
+
+    const SJpeg2000Layout& layout_;
+    std::int64_t tile_;
+    SJpeg2000Area area_;
+    SJpeg2000Progression p_;
+    int numLayers_;
+    double steps_ = 0;
+};
 
 SJpeg2000Coding MakeRandomCoding(std::mt19937& random)
 {
@@ -279,7 +287,7 @@ TEST(Jpeg2000Cost, CountsPrecinctsAndCodeBlocksAsTheSlowWay)
             ASSERT_EQ(fast.numTreeNodes, slow.numTreeNodes) << trial << " " << tile;
             double numSteps = 0;
             for (const auto& progression : layout.GetProgressions(tile))
-                numSteps += WalkSlowly(layout, tile, progression);
+                numSteps += CSlowWalk(layout, tile, progression).Count();
             // Sparser components may have precincts where the position loops never stop; the count takes them all.
             if (layout.HasWholeComponents())
                 ASSERT_EQ(fast.numProgressionSteps, numSteps) << trial << " " << tile;

@@ -238,6 +238,38 @@ std::int64_t CountPositions(const SJpeg2000Layout& layout, std::int64_t tile, in
     return CountPositions(area.x0, area.x1, stepX) * CountPositions(area.y0, area.y1, stepY);
 }
 
+/// What a progression's ranges of components and resolutions hold: the precincts, each component's resolutions
+/// within the range, and the positions of each component's own precinct grid, for each of those and one.
+struct SProgressionRanges
+{
+    double numPrecincts = 0;
+    double numComponentResolutions = 0;
+    double numComponentPositions = 0;
+};
+
+SProgressionRanges MeasureProgression(const SJpeg2000Layout& layout, std::int64_t tile,
+                                      const SJpeg2000Progression& progression)
+{
+    SProgressionRanges ranges;
+    const auto area = layout.GetTile(tile);
+    for (int component = progression.firstComponent; component < progression.endComponent; ++component)
+    {
+        const auto& coding = layout.GetCoding(tile, component);
+        const auto tileComponent = GetTileComponent(area, layout.components[component]);
+        const int endResolution = std::min(progression.endResolution, coding.numResolutions);
+        for (int resolution = progression.firstResolution; resolution < endResolution; ++resolution)
+        {
+            const auto grid = GetPrecinctGrid(tileComponent, coding, resolution);
+            ranges.numPrecincts += static_cast<double>(grid.across * grid.down);
+        }
+        const double numOwnResolutions = std::max(endResolution - progression.firstResolution, 0);
+        ranges.numComponentResolutions += numOwnResolutions;
+        ranges.numComponentPositions +=
+            static_cast<double>(CountPositions(layout, tile, component, component + 1)) * (1 + numOwnResolutions);
+    }
+    return ranges;
+}
+
 /// The steps of OpenJPEG's packet iterator through one progression of a tile. It passes every precinct of the
 /// resolutions and components in its ranges once for each layer, or every position of the precinct grid of the tile
 /// for each resolution and component, also where no precinct starts and where an earlier progression gave the packet.
@@ -254,43 +286,23 @@ double CountProgressionSteps(const SJpeg2000Layout& layout, std::int64_t tile, c
     const auto numComponents = static_cast<int>(layout.components.size());
     if (progression.firstComponent >= numComponents)
         return 0; // OpenJPEG ends such a progression at once
-    const auto area = layout.GetTile(tile);
     const double numLayers = std::clamp(progression.endLayer, 0, layout.GetTileCoding(tile).numLayers);
     const double numResolutions = std::max(progression.endResolution - progression.firstResolution, 0);
-    double numComponentResolutions = 0; ///< of the components in range, each within its own resolutions
-    double numPrecincts = 0;
-    double numComponentPositions = 0; ///< of each component's own grid, times its resolutions and one
-    for (int component = progression.firstComponent; component < progression.endComponent; ++component)
-    {
-        const auto& coding = layout.GetCoding(tile, component);
-        const auto tileComponent = GetTileComponent(area, layout.components[component]);
-        const int endResolution = std::min(progression.endResolution, coding.numResolutions);
-        for (int resolution = progression.firstResolution; resolution < endResolution; ++resolution)
-        {
-            const auto grid = GetPrecinctGrid(tileComponent, coding, resolution);
-            numPrecincts += static_cast<double>(grid.across * grid.down);
-        }
-        const double numOwnResolutions = std::max(endResolution - progression.firstResolution, 0);
-        numComponentResolutions += numOwnResolutions;
-        numComponentPositions +=
-            static_cast<double>(CountPositions(layout, tile, component, component + 1)) * (1 + numOwnResolutions);
-    }
     const double numInRange = std::max(progression.endComponent - progression.firstComponent, 0);
-    const double numPackets = numLayers * numPrecincts;
+    const auto ranges = MeasureProgression(layout, tile, progression);
+    const double numPackets = numLayers * ranges.numPrecincts;
+    const auto numPositions = [&] { return static_cast<double>(CountPositions(layout, tile, 0, numComponents)); };
     switch (progression.order)
     {
     case kLayerResolutionComponentPosition:
     case kResolutionLayerComponentPosition:
         return numLayers * numResolutions * numInRange + numPackets;
     case kResolutionPositionComponentLayer:
-        return numResolutions * static_cast<double>(CountPositions(layout, tile, 0, numComponents)) * numInRange +
-               numPackets;
+        return numResolutions * numPositions() * numInRange + numPackets;
     case kPositionComponentResolutionLayer:
-        return static_cast<double>(CountPositions(layout, tile, 0, numComponents)) *
-                   (numInRange + numComponentResolutions) +
-               numPackets;
+        return numPositions() * (numInRange + ranges.numComponentResolutions) + numPackets;
     case kComponentPositionResolutionLayer:
-        return numComponentPositions + numPackets;
+        return ranges.numComponentPositions + numPackets;
     default:
         return 0; // no packet
     }

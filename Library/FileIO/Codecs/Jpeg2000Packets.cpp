@@ -193,27 +193,27 @@ public:
 
     bool Decode(CBitReader& bits, std::int64_t leaf, int threshold)
     {
-        std::array<STreeNode*, kMaxTreeLevels> path;
+        std::array<STreeNode*, kMaxTreeLevels> path{};
         int depth = 0;
         for (auto node = leaf; node >= 0; node = nodes_[static_cast<std::size_t>(node)].parent)
             path[static_cast<std::size_t>(depth++)] = &nodes_[static_cast<std::size_t>(node)];
         numVisits_ += depth;
+        // From the root down to the leaf, each node's least value is at least its parent's.
         std::int32_t low = 0;
-        STreeNode* node = nullptr;
-        while (depth > 0)
+        for (int level = depth - 1; level >= 0; --level)
         {
-            node = path[static_cast<std::size_t>(--depth)];
-            low = std::max(low, node->low);
-            while (low < threshold && low < node->value)
+            auto& node = *path[static_cast<std::size_t>(level)];
+            low = std::max(low, node.low);
+            while (low < threshold && low < node.value)
             {
                 if (bits.Read(1) != 0)
-                    node->value = low;
+                    node.value = low;
                 else
                     ++low;
             }
-            node->low = low;
+            node.low = low;
         }
-        return node->value < threshold;
+        return path[0]->value < threshold;
     }
 
     std::int64_t GetNumVisits() const { return numVisits_; }
@@ -235,6 +235,7 @@ struct SBlock
     std::int32_t numSegmentRecords = 10; ///< OpenJPEG's, ten at a time
     std::int32_t lastMaxPasses = 0;      ///< of its last segment
     std::int32_t lastNumPasses = 0;
+    std::int32_t numNewPasses = 0; ///< that the packet being read gives it
 };
 
 /// The code-blocks of a precinct in one band, and its two tag trees, in the tile's lists.
@@ -297,19 +298,40 @@ public:
     }
 
 private:
+    /// The ranges of a progression, as OpenJPEG takes them.
+    struct SRanges
+    {
+        int numLayers;
+        int firstResolution;
+        int endResolution;
+        int firstComponent;
+        int endComponent;
+    };
+
     bool LayOut();
+    void LayOutResolution(SResolution& resolution, const SJpeg2000Area& tileComponent, const SJpeg2000Coding& coding,
+                          int r);
     bool Follow(const SJpeg2000Progression& progression);
-    bool FollowPositions(const SJpeg2000Progression& progression, int order);
+    bool FollowLayers(const SRanges& ranges, bool isLayerOutermost);
+    bool FollowPositions(const SRanges& ranges, int order);
+    template <typename AtPosition>
+    bool WalkPositions(int firstComponent, int endComponent, const AtPosition& atPosition);
+    bool ReadPacketsAt(int component, int resolution, std::int64_t x, std::int64_t y, int numLayers);
     bool ReadPacket(int component, int resolution, std::int64_t precinct, int layer);
+    void StartPrecinct(std::int64_t firstBand, std::int64_t numBands);
+    bool ReadHeader(const SResolution& grid, std::int64_t firstBand, int layer, int blockStyle);
     bool ReadBlockHeader(CBitReader& bits, SBlock& block, const SBandPrecinct& precinct, std::int64_t index,
-                         int bandBitPlanes, int layer, int style);
+                         int bandBitPlanes, int layer);
+    bool ReadLengths(CBitReader& bits, SBlock& block, bool isNew, int numPasses, int blockStyle);
+    std::int64_t LayOutPrecinct(SResolution& grid, std::int64_t precinct);
     SJpeg2000Claims Sum() const;
+    void AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift) const;
 
     double GetNumBytes() const
     {
         return static_cast<double>(blocks_.capacity() * sizeof(SBlock) +
-                                   bandPrecincts_.capacity() * sizeof(SBandPrecinct) + trees_.GetNumNodeBytes() +
-                                   isIncluded_.capacity() / CHAR_BIT);
+                                   bandPrecincts_.capacity() * sizeof(SBandPrecinct) + trees_.GetNumNodeBytes()) +
+               static_cast<double>(isIncluded_.capacity()) / CHAR_BIT;
     }
 
     /// False once the reading has taken all the time it may.
@@ -318,11 +340,16 @@ private:
         work_ += work;
         return work_ <= maxWork_;
     }
+
     SResolution& GetResolution(int component, int resolution)
     {
         return resolutions_[static_cast<std::size_t>(component)][static_cast<std::size_t>(resolution)];
     }
-    std::int64_t LayOutPrecinct(SResolution& grid, std::int64_t precinct);
+
+    int GetNumResolutions(int component) const
+    {
+        return static_cast<int>(resolutions_[static_cast<std::size_t>(component)].size());
+    }
 
     const SJpeg2000Layout& layout_;
     std::int64_t tile_;
@@ -365,36 +392,41 @@ bool CPacketReader::LayOut()
         mostResolutions_ = std::max(mostResolutions_, coding.numResolutions);
         for (int r = 0; r < coding.numResolutions; ++r)
         {
-            auto& resolution = resolutions[static_cast<std::size_t>(r)];
-            const int level = coding.numResolutions - 1 - r;
-            const auto grid = GetPrecinctGrid(tileComponent, coding, r);
-            const auto area = GetBand(tileComponent, level, 0);
+            const auto area = GetBand(tileComponent, coding.numResolutions - 1 - r, 0);
             if ((CeilDivPow2(area.x1, coding.precinctWidths[r]) << coding.precinctWidths[r]) > INT_MAX ||
                 (CeilDivPow2(area.y1, coding.precinctHeights[r]) << coding.precinctHeights[r]) > INT_MAX)
                 return false;
-            resolution.across = grid.across;
-            resolution.down = grid.down;
-            mostPrecincts_ = std::max(mostPrecincts_, grid.across * grid.down);
-            // Above the lowest resolution, each band's precincts are those of the resolution halved.
-            const bool isLowest = r == 0;
-            resolution.cellLeft = isLowest ? grid.left : CeilDivPow2(grid.left, 1);
-            resolution.cellTop = isLowest ? grid.top : CeilDivPow2(grid.top, 1);
-            resolution.cellWidth = coding.precinctWidths[r] - (isLowest ? 0 : 1);
-            resolution.cellHeight = coding.precinctHeights[r] - (isLowest ? 0 : 1);
-            resolution.blockWidth = std::min(coding.blockWidth, resolution.cellWidth);
-            resolution.blockHeight = std::min(coding.blockHeight, resolution.cellHeight);
-            for (int band = isLowest ? 0 : 1; band <= (isLowest ? 0 : 3); ++band)
-            {
-                const int index = isLowest ? 0 : 3 * (r - 1) + band;
-                resolution.bands.push_back(
-                    {GetBand(tileComponent, level, band), coding.exponents[index] + coding.guardBits - 1});
-            }
-            resolution.firstBands.assign(static_cast<std::size_t>(grid.across * grid.down), -1);
+            LayOutResolution(resolutions[static_cast<std::size_t>(r)], tileComponent, coding, r);
         }
     }
     isIncluded_.assign(
         static_cast<std::size_t>(tileCoding_.numLayers + 1) * mostResolutions_ * numComponents * mostPrecincts_, false);
     return true;
+}
+
+void CPacketReader::LayOutResolution(SResolution& resolution, const SJpeg2000Area& tileComponent,
+                                     const SJpeg2000Coding& coding, int r)
+{
+    const int level = coding.numResolutions - 1 - r;
+    const auto grid = GetPrecinctGrid(tileComponent, coding, r);
+    resolution.across = grid.across;
+    resolution.down = grid.down;
+    mostPrecincts_ = std::max(mostPrecincts_, grid.across * grid.down);
+    // Above the lowest resolution, each band's precincts are those of the resolution halved.
+    const bool isLowest = r == 0;
+    resolution.cellLeft = isLowest ? grid.left : CeilDivPow2(grid.left, 1);
+    resolution.cellTop = isLowest ? grid.top : CeilDivPow2(grid.top, 1);
+    resolution.cellWidth = coding.precinctWidths[r] - (isLowest ? 0 : 1);
+    resolution.cellHeight = coding.precinctHeights[r] - (isLowest ? 0 : 1);
+    resolution.blockWidth = std::min(coding.blockWidth, resolution.cellWidth);
+    resolution.blockHeight = std::min(coding.blockHeight, resolution.cellHeight);
+    for (int band = isLowest ? 0 : 1; band <= (isLowest ? 0 : 3); ++band)
+    {
+        const int index = isLowest ? 0 : 3 * (r - 1) + band;
+        resolution.bands.push_back(
+            {GetBand(tileComponent, level, band), coding.exponents[index] + coding.guardBits - 1});
+    }
+    resolution.firstBands.assign(static_cast<std::size_t>(grid.across * grid.down), -1);
 }
 
 /// The packets of one progression, each once: another progression may have given it.
@@ -408,131 +440,70 @@ bool CPacketReader::Follow(const SJpeg2000Progression& progression)
         kPositionComponentResolutionLayer,
         kComponentPositionResolutionLayer
     };
-    const auto numComponents = static_cast<int>(layout_.components.size());
-    if (progression.firstComponent >= numComponents)
+    if (progression.firstComponent >= static_cast<int>(layout_.components.size()))
         return true; // OpenJPEG ends such a progression at once
-    const int numLayers = std::min(progression.endLayer, tileCoding_.numLayers);
-    const auto visit = [&](int component, int resolution, int layer) {
-        if (!Spend(kStepNs))
-            return false;
-        if (resolution >= static_cast<int>(resolutions_[static_cast<std::size_t>(component)].size()))
-            return true;
-        const auto& grid = GetResolution(component, resolution);
-        for (std::int64_t precinct = 0; precinct < grid.across * grid.down; ++precinct)
-            if (!ReadPacket(component, resolution, precinct, layer))
-                return false;
-        return true;
-    };
+    const SRanges ranges{std::min(progression.endLayer, tileCoding_.numLayers), progression.firstResolution,
+                         progression.endResolution, progression.firstComponent, progression.endComponent};
     switch (progression.order)
     {
     case kLayerResolutionComponentPosition:
-        for (int layer = 0; layer < numLayers; ++layer)
-            for (int r = progression.firstResolution; r < progression.endResolution; ++r)
-                for (int c = progression.firstComponent; c < progression.endComponent; ++c)
-                    if (!visit(c, r, layer))
-                        return false;
-        return true;
     case kResolutionLayerComponentPosition:
-        for (int r = progression.firstResolution; r < progression.endResolution; ++r)
-            for (int layer = 0; layer < numLayers; ++layer)
-                for (int c = progression.firstComponent; c < progression.endComponent; ++c)
-                    if (!visit(c, r, layer))
-                        return false;
-        return true;
+        return FollowLayers(ranges, progression.order == kLayerResolutionComponentPosition);
     case kResolutionPositionComponentLayer:
     case kPositionComponentResolutionLayer:
     case kComponentPositionResolutionLayer:
-        return FollowPositions(progression, progression.order);
+        return FollowPositions(ranges, progression.order);
     default:
         // OpenJPEG fails on a tile whose own order it does not know, and gives no packet for such a change.
         return tileCoding_.numProgressionChanges > 0;
     }
 }
 
-/// The progressions that walk the positions of the precinct grid on the reference grid, as OpenJPEG walks them.
-bool CPacketReader::FollowPositions(const SJpeg2000Progression& progression, int order)
+/// The orders that take every precinct of a resolution of a component in turn, layer by layer.
+bool CPacketReader::FollowLayers(const SRanges& ranges, bool isLayerOutermost)
+{
+    const auto readPrecincts = [&](int layer, int r) {
+        for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+        {
+            if (!Spend(kStepNs))
+                return false;
+            if (r >= GetNumResolutions(c))
+                continue;
+            const auto& grid = GetResolution(c, r);
+            for (std::int64_t precinct = 0; precinct < grid.across * grid.down; ++precinct)
+                if (!ReadPacket(c, r, precinct, layer))
+                    return false;
+        }
+        return true;
+    };
+    const int numOuter = isLayerOutermost ? ranges.numLayers : ranges.endResolution - ranges.firstResolution;
+    const int numInner = isLayerOutermost ? ranges.endResolution - ranges.firstResolution : ranges.numLayers;
+    for (int outer = 0; outer < numOuter; ++outer)
+        for (int inner = 0; inner < numInner; ++inner)
+            if (!(isLayerOutermost ? readPrecincts(outer, ranges.firstResolution + inner)
+                                   : readPrecincts(inner, ranges.firstResolution + outer)))
+                return false;
+    return true;
+}
+
+/// The orders that walk the positions of the precinct grid on the reference grid, as OpenJPEG walks them.
+bool CPacketReader::FollowPositions(const SRanges& ranges, int order)
 {
     constexpr int kResolutionPositionComponentLayer = 2;
     constexpr int kPositionComponentResolutionLayer = 3;
-    const auto tile = layout_.GetTile(tile_);
     const auto numComponents = static_cast<int>(layout_.components.size());
-    const int numLayers = std::min(progression.endLayer, tileCoding_.numLayers);
-    const auto stepOf = [&](int firstComponent, int endComponent) {
-        std::int64_t stepX = 0;
-        std::int64_t stepY = 0;
-        const auto scale = [](std::int64_t& step, std::int64_t sampling, int shift) {
-            if (shift < 32 && sampling <= UINT_MAX >> shift)
-                step = step == 0 ? sampling << shift : std::min(step, sampling << shift);
-        };
-        for (int c = firstComponent; c < endComponent; ++c)
-        {
-            const auto& coding = layout_.GetCoding(tile_, c);
-            const auto& component = layout_.components[static_cast<std::size_t>(c)];
-            for (int r = 0; r < coding.numResolutions; ++r)
-            {
-                const int level = coding.numResolutions - 1 - r;
-                scale(stepX, component.stepX, coding.precinctWidths[r] + level);
-                scale(stepY, component.stepY, coding.precinctHeights[r] + level);
-            }
-        }
-        return std::pair(stepX, stepY);
-    };
-    // The packets of a component's resolution whose precinct starts at a position, as OpenJPEG decides it.
-    const auto visit = [&](int c, int r, std::int64_t x, std::int64_t y) {
-        const auto& coding = layout_.GetCoding(tile_, c);
-        if (!Spend(kStepNs))
-            return false;
-        if (r >= coding.numResolutions)
-            return true;
-        const auto& component = layout_.components[static_cast<std::size_t>(c)];
-        const int level = coding.numResolutions - 1 - r;
-        const std::int64_t dx = component.stepX;
-        const std::int64_t dy = component.stepY;
-        if ((dx << level) > INT_MAX || (dy << level) > INT_MAX)
-            return true;
-        const auto left = CeilDiv(tile.x0, dx << level);
-        const auto top = CeilDiv(tile.y0, dy << level);
-        const int pdx = coding.precinctWidths[r];
-        const int pdy = coding.precinctHeights[r];
-        const int rpx = pdx + level;
-        const int rpy = pdy + level;
-        if (rpx >= 31 || rpy >= 31 || (dx << rpx) > UINT_MAX || (dy << rpy) > UINT_MAX)
-            return true;
-        if (!(y % (dy << rpy) == 0 || (y == tile.y0 && ((top << level) % (std::int64_t{1} << rpy)) != 0)) ||
-            !(x % (dx << rpx) == 0 || (x == tile.x0 && ((left << level) % (std::int64_t{1} << rpx)) != 0)))
-            return true;
-        const auto& grid = GetResolution(c, r);
-        if (grid.across == 0 || grid.down == 0 || left == CeilDiv(tile.x1, dx << level) ||
-            top == CeilDiv(tile.y1, dy << level))
-            return true;
-        const auto column = FloorDivPow2(CeilDiv(x, dx << level), pdx) - FloorDivPow2(left, pdx);
-        const auto row = FloorDivPow2(CeilDiv(y, dy << level), pdy) - FloorDivPow2(top, pdy);
-        if (column >= grid.across || row >= grid.down)
-            return false; // OpenJPEG would read a precinct past the band's
-        for (int layer = 0; layer < numLayers; ++layer)
-            if (!ReadPacket(c, r, column + row * grid.across, layer))
+    const auto readResolutions = [&](int c, std::int64_t x, std::int64_t y) {
+        for (int r = ranges.firstResolution; r < std::min(ranges.endResolution, GetNumResolutions(c)); ++r)
+            if (!ReadPacketsAt(c, r, x, y, ranges.numLayers))
                 return false;
         return true;
     };
-    const auto walk = [&](int firstComponent, int endComponent, const auto& atPosition) {
-        const auto [stepX, stepY] = stepOf(firstComponent, endComponent);
-        if (stepX == 0 || stepY == 0)
-            return true;
-        for (auto y = tile.y0; y < tile.y1; y += stepY - y % stepY)
-            for (auto x = tile.x0; x < tile.x1; x += stepX - x % stepX)
-                if (!Spend(kStepNs) || !atPosition(x, y))
-                    return false;
-        return true;
-    };
-    const auto resolutionsOf = [&](int c) {
-        return std::min(progression.endResolution, layout_.GetCoding(tile_, c).numResolutions);
-    };
     if (order == kResolutionPositionComponentLayer)
     {
-        for (int r = progression.firstResolution; r < progression.endResolution; ++r)
-            if (!walk(0, numComponents, [&](std::int64_t x, std::int64_t y) {
-                    for (int c = progression.firstComponent; c < progression.endComponent; ++c)
-                        if (!visit(c, r, x, y))
+        for (int r = ranges.firstResolution; r < ranges.endResolution; ++r)
+            if (!WalkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
+                    for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+                        if (!ReadPacketsAt(c, r, x, y, ranges.numLayers))
                             return false;
                     return true;
                 }))
@@ -540,34 +511,97 @@ bool CPacketReader::FollowPositions(const SJpeg2000Progression& progression, int
         return true;
     }
     if (order == kPositionComponentResolutionLayer)
-        return walk(0, numComponents, [&](std::int64_t x, std::int64_t y) {
-            for (int c = progression.firstComponent; c < progression.endComponent; ++c)
-                for (int r = progression.firstResolution; r < resolutionsOf(c); ++r)
-                    if (!visit(c, r, x, y))
-                        return false;
+        return WalkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
+            for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+                if (!Spend(kStepNs) || !readResolutions(c, x, y))
+                    return false;
             return true;
         });
-    for (int c = progression.firstComponent; c < progression.endComponent; ++c)
-        if (!walk(c, c + 1, [&](std::int64_t x, std::int64_t y) {
-                for (int r = progression.firstResolution; r < resolutionsOf(c); ++r)
-                    if (!visit(c, r, x, y))
-                        return false;
-                return true;
-            }))
+    for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+        if (!WalkPositions(c, c + 1, [&](std::int64_t x, std::int64_t y) { return readResolutions(c, x, y); }))
+            return false;
+    return true;
+}
+
+/// Every position of the tile that a multiple of OpenJPEG's step gives: the smallest precinct of the components,
+/// each scaled up to the full resolution, where it fits 32 bits.
+template <typename AtPosition>
+bool CPacketReader::WalkPositions(int firstComponent, int endComponent, const AtPosition& atPosition)
+{
+    std::int64_t stepX = 0;
+    std::int64_t stepY = 0;
+    const auto scale = [](std::int64_t& step, std::int64_t sampling, int shift) {
+        if (shift < 32 && sampling <= UINT_MAX >> shift)
+            step = step == 0 ? sampling << shift : std::min(step, sampling << shift);
+    };
+    for (int c = firstComponent; c < endComponent; ++c)
+    {
+        const auto& coding = layout_.GetCoding(tile_, c);
+        const auto& component = layout_.components[static_cast<std::size_t>(c)];
+        for (int r = 0; r < coding.numResolutions; ++r)
+        {
+            scale(stepX, component.stepX, coding.precinctWidths[r] + coding.numResolutions - 1 - r);
+            scale(stepY, component.stepY, coding.precinctHeights[r] + coding.numResolutions - 1 - r);
+        }
+    }
+    if (stepX == 0 || stepY == 0)
+        return true;
+    const auto tile = layout_.GetTile(tile_);
+    for (auto y = tile.y0; y < tile.y1; y += stepY - y % stepY)
+        for (auto x = tile.x0; x < tile.x1; x += stepX - x % stepX)
+            if (!Spend(kStepNs) || !atPosition(x, y))
+                return false;
+    return true;
+}
+
+/// The packets of a component's resolution whose precinct starts at a position, as OpenJPEG decides it.
+bool CPacketReader::ReadPacketsAt(int component, int resolution, std::int64_t x, std::int64_t y, int numLayers)
+{
+    if (!Spend(kStepNs))
+        return false;
+    if (resolution >= GetNumResolutions(component))
+        return true;
+    const auto& coding = layout_.GetCoding(tile_, component);
+    const auto tile = layout_.GetTile(tile_);
+    const int level = coding.numResolutions - 1 - resolution;
+    const std::int64_t dx = layout_.components[static_cast<std::size_t>(component)].stepX;
+    const std::int64_t dy = layout_.components[static_cast<std::size_t>(component)].stepY;
+    const int pdx = coding.precinctWidths[resolution];
+    const int pdy = coding.precinctHeights[resolution];
+    if ((dx << level) > INT_MAX || (dy << level) > INT_MAX || pdx + level >= 31 || pdy + level >= 31 ||
+        (dx << (pdx + level)) > UINT_MAX || (dy << (pdy + level)) > UINT_MAX)
+        return true;
+    const auto left = CeilDiv(tile.x0, dx << level);
+    const auto top = CeilDiv(tile.y0, dy << level);
+    const auto startsCell = [level](std::int64_t at, std::int64_t start, std::int64_t first, std::int64_t sampling,
+                                    int exponent) {
+        return at % (sampling << (exponent + level)) == 0 ||
+               (at == start && ((first << level) % (std::int64_t{1} << (exponent + level))) != 0);
+    };
+    const auto& grid = GetResolution(component, resolution);
+    if (!startsCell(y, tile.y0, top, dy, pdy) || !startsCell(x, tile.x0, left, dx, pdx) || grid.across == 0 ||
+        grid.down == 0 || left == CeilDiv(tile.x1, dx << level) || top == CeilDiv(tile.y1, dy << level))
+        return true;
+    const auto column = FloorDivPow2(CeilDiv(x, dx << level), pdx) - FloorDivPow2(left, pdx);
+    const auto row = FloorDivPow2(CeilDiv(y, dy << level), pdy) - FloorDivPow2(top, pdy);
+    if (column >= grid.across || row >= grid.down)
+        return false; // OpenJPEG would read a precinct past the band's
+    for (int layer = 0; layer < numLayers; ++layer)
+        if (!ReadPacket(component, resolution, column + row * grid.across, layer))
             return false;
     return true;
 }
 
 /// The code-blocks of a precinct in each band, and their trees, when a packet first names it: its part of each band,
-/// and the blocks over that part, which start at multiples of their size.
+/// and the blocks over that part, which start at multiples of their size. -1 if that would take too long.
 std::int64_t CPacketReader::LayOutPrecinct(SResolution& grid, std::int64_t precinct)
 {
     auto& first = grid.firstBands[static_cast<std::size_t>(precinct)];
     if (first >= 0)
         return first;
-    const auto firstNew = static_cast<std::int64_t>(bandPrecincts_.size());
     const auto cellX = grid.cellLeft + (precinct % grid.across << grid.cellWidth);
     const auto cellY = grid.cellTop + (precinct / grid.across << grid.cellHeight);
+    const auto firstNew = static_cast<std::int64_t>(bandPrecincts_.size());
     for (const auto& band : grid.bands)
     {
         const SJpeg2000Area area{std::max(cellX, band.area.x0), std::max(cellY, band.area.y0),
@@ -602,7 +636,8 @@ std::int64_t CPacketReader::LayOutPrecinct(SResolution& grid, std::int64_t preci
     return first;
 }
 
-/// A packet's header, and then its data, as OpenJPEG reads them. False where OpenJPEG would fail.
+/// A packet, each once, as OpenJPEG reads it: its header, then its data, which must lie within the tile. False where
+/// OpenJPEG would fail.
 bool CPacketReader::ReadPacket(int component, int resolution, std::int64_t precinct, int layer)
 {
     if (!Spend(kStepNs))
@@ -618,25 +653,45 @@ bool CPacketReader::ReadPacket(int component, int resolution, std::int64_t preci
 
     auto& grid = GetResolution(component, resolution);
     const auto firstBand = LayOutPrecinct(grid, precinct);
-    if (firstBand < 0)
+    if (firstBand < 0 || !Spend(kPacketNs))
         return false;
-    const auto numBands = static_cast<std::int64_t>(grid.bands.size());
     if (layer == 0)
-        for (auto band = firstBand; band < firstBand + numBands; ++band)
-        {
-            const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(band)];
-            trees_.Reset(codeBlocks.inclusion, 2 * codeBlocks.numTreeNodes);
-            for (auto block = codeBlocks.firstBlock; block < codeBlocks.firstBlock + codeBlocks.numBlocks; ++block)
-                blocks_[static_cast<std::size_t>(block)].numSegments = 0;
-        }
-
-    const int style = tileCoding_.style;
-    const auto end = data_.GetSize();
-    if ((style & kStartOfPacketStyle) != 0 && end - position_ >= kStartOfPacketBytes &&
+        StartPrecinct(firstBand, static_cast<std::int64_t>(grid.bands.size()));
+    if ((tileCoding_.style & kStartOfPacketStyle) != 0 && data_.GetSize() - position_ >= kStartOfPacketBytes &&
         data_[position_] == kStartOfPacket >> 8 && data_[position_ + 1] == (kStartOfPacket & 0xFF))
         position_ += kStartOfPacketBytes;
+    if (!ReadHeader(grid, firstBand, layer, layout_.GetCoding(tile_, component).blockStyle))
+        return false;
+    if ((tileCoding_.style & kEndOfPacketHeaderStyle) != 0)
+    {
+        if (data_.GetSize() - position_ < 2 || data_[position_] != kEndOfPacketHeader >> 8 ||
+            data_[position_ + 1] != (kEndOfPacketHeader & 0xFF))
+            return false;
+        position_ += 2;
+    }
+    if (numDataBytes_ > data_.GetSize() - position_)
+        return false;
+    position_ += numDataBytes_;
+    return true;
+}
 
-    CBitReader bits(data_, position_, end);
+/// A precinct's first layer starts its trees and code-blocks afresh.
+void CPacketReader::StartPrecinct(std::int64_t firstBand, std::int64_t numBands)
+{
+    for (auto band = firstBand; band < firstBand + numBands; ++band)
+    {
+        const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(band)];
+        trees_.Reset(codeBlocks.inclusion, 2 * codeBlocks.numTreeNodes);
+        for (auto block = codeBlocks.firstBlock; block < codeBlocks.firstBlock + codeBlocks.numBlocks; ++block)
+            blocks_[static_cast<std::size_t>(block)].numSegments = 0;
+    }
+}
+
+/// The bits of a packet header: whether the packet is empty, then each code-block's part in each band, and the
+/// stuffing to the next byte, which must be there unless the packet is empty.
+bool CPacketReader::ReadHeader(const SResolution& grid, std::int64_t firstBand, int layer, int blockStyle)
+{
+    CBitReader bits(data_, position_, data_.GetSize());
     const auto spendOnBits = [&] {
         const auto numBits = bits.GetNumBitsRead();
         const auto numVisits = trees_.GetNumVisits();
@@ -648,47 +703,36 @@ bool CPacketReader::ReadPacket(int component, int resolution, std::int64_t preci
         return isWithin;
     };
     numBitsSpent_ = 0;
-    if (!Spend(kPacketNs))
-        return false;
+    numDataBytes_ = 0;
     const bool isEmpty = bits.Read(1) == 0;
     numDataPackets_ += isEmpty ? 0 : 1;
-    numDataBytes_ = 0;
-    const int blockStyle = layout_.GetCoding(tile_, component).blockStyle;
-    for (std::int64_t band = 0; band < numBands && !isEmpty; ++band)
+    for (std::size_t band = 0; band < grid.bands.size() && !isEmpty; ++band)
     {
-        const auto& geometry = grid.bands[static_cast<std::size_t>(band)];
+        const auto& geometry = grid.bands[band];
         if (geometry.area.GetWidth() == 0 || geometry.area.GetHeight() == 0)
             continue;
-        const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(firstBand + band)];
+        const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(firstBand) + band];
         for (std::int64_t i = 0; i < codeBlocks.numBlocks; ++i)
-            if (!ReadBlockHeader(bits, blocks_[static_cast<std::size_t>(codeBlocks.firstBlock + i)], codeBlocks, i,
-                                 geometry.numBitPlanes, layer, blockStyle) ||
+        {
+            auto& block = blocks_[static_cast<std::size_t>(codeBlocks.firstBlock + i)];
+            if (!ReadBlockHeader(bits, block, codeBlocks, i, geometry.numBitPlanes, layer) ||
+                (block.numNewPasses > 0 &&
+                 !ReadLengths(bits, block, block.numSegments == 0, block.numNewPasses, blockStyle)) ||
                 !spendOnBits())
                 return false;
+        }
     }
     const bool isAligned = bits.Align() && spendOnBits();
-    if (!isEmpty && !isAligned)
-        return false;
     position_ += bits.GetNumBytes();
-    if ((style & kEndOfPacketHeaderStyle) != 0)
-    {
-        if (end - position_ < 2 || data_[position_] != kEndOfPacketHeader >> 8 ||
-            data_[position_ + 1] != (kEndOfPacketHeader & 0xFF))
-            return false;
-        position_ += 2;
-    }
-    if (numDataBytes_ > end - position_)
-        return false;
-    position_ += numDataBytes_;
-    return true;
+    return isEmpty || isAligned;
 }
 
-/// A code-block's part of a packet header: whether the packet includes it, at first its bit-planes, its passes,
-/// and the length of each piece of a segment that they make. The block takes the pieces at once: OpenJPEG takes
-/// them after the header, in the same order, and fails only if the packet's data would pass the tile's end.
+/// A code-block's part of a packet header up to its lengths: whether the packet includes it, at first its
+/// bit-planes, its passes, and how many more bits its lengths take.
 bool CPacketReader::ReadBlockHeader(CBitReader& bits, SBlock& block, const SBandPrecinct& precinct, std::int64_t index,
-                                    int bandBitPlanes, int layer, int style)
+                                    int bandBitPlanes, int layer)
 {
+    block.numNewPasses = 0;
     const bool isNew = block.numSegments == 0;
     if (!(isNew ? trees_.Decode(bits, precinct.inclusion + index, layer + 1) : bits.Read(1) != 0))
         return true;
@@ -703,27 +747,34 @@ bool CPacketReader::ReadBlockHeader(CBitReader& bits, SBlock& block, const SBand
         block.numLengthBits = kFirstNumLengthBits;
     }
     // The number of passes, in a code of 1 to 16 bits, then the growth of the lengths' bits, in unary.
-    int numPasses = 1;
+    block.numNewPasses = 1;
     if (bits.Read(1) != 0)
     {
-        numPasses = 2;
+        block.numNewPasses = 2;
         if (bits.Read(1) != 0)
         {
-            numPasses = 3 + static_cast<int>(bits.Read(2));
-            if (numPasses == 6)
-                numPasses += static_cast<int>(bits.Read(5));
-            if (numPasses == 37)
-                numPasses += static_cast<int>(bits.Read(7));
+            block.numNewPasses = 3 + static_cast<int>(bits.Read(2));
+            if (block.numNewPasses == 6)
+                block.numNewPasses += static_cast<int>(bits.Read(5));
+            if (block.numNewPasses == 37)
+                block.numNewPasses += static_cast<int>(bits.Read(7));
         }
     }
     while (bits.Read(1) != 0)
         if (++block.numLengthBits > kMaxLengthBits)
             return false; // OpenJPEG fails when it reads the first length
+    return true;
+}
 
+/// The length of each piece of a segment that the packet's passes make. The code-block takes the pieces at once:
+/// OpenJPEG takes them after the header, in the same order, and fails only if the packet's data would pass the
+/// tile's end.
+bool CPacketReader::ReadLengths(CBitReader& bits, SBlock& block, bool isNew, int numPasses, int blockStyle)
+{
     const auto nextMaxPasses = [&](int previous) {
-        if ((style & kJpeg2000TerminateEachPassStyle) != 0)
+        if ((blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
             return kPassesInATerminatedSegment;
-        if ((style & kJpeg2000BypassStyle) != 0)
+        if ((blockStyle & kJpeg2000BypassStyle) != 0)
             return previous == 0 ? kPassesBeforeBypass : previous == 1 || previous == kPassesBeforeBypass ? 2 : 1;
         return kPassesInASegment;
     };
@@ -754,7 +805,6 @@ bool CPacketReader::ReadBlockHeader(CBitReader& bits, SBlock& block, const SBand
     }
 }
 
-/// Decoding runs each code-block's passes down to its last bit-plane, and refuses a code-block of too many.
 SJpeg2000Claims CPacketReader::Sum() const
 {
     SJpeg2000Claims claims;
@@ -775,26 +825,28 @@ SJpeg2000Claims CPacketReader::Sum() const
                 {
                     const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(band)];
                     for (auto i = codeBlocks.firstBlock; i < codeBlocks.firstBlock + codeBlocks.numBlocks; ++i)
-                    {
-                        const auto& block = blocks_[static_cast<std::size_t>(i)];
-                        const auto numBitPlanes = static_cast<std::int32_t>(roiShift + block.numBitPlanes);
-                        const std::int64_t mostPasses =
-                            numBitPlanes >= 1 && numBitPlanes <= kMaxBitPlanes ? 3 * numBitPlanes - 2 : 0;
-                        const auto numPasses = static_cast<double>(std::min(block.numPasses, mostPasses));
-                        claims.numSamplePasses += static_cast<double>(block.numSamples) * numPasses;
-                        claims.numBlockPasses += numPasses;
-                        if (block.numPieces == 0)
-                            continue;
-                        std::int64_t capacity = 1;
-                        while (capacity < block.numPieces)
-                            capacity = 2 * capacity + 1;
-                        claims.numPieceRecords += static_cast<double>(capacity);
-                        claims.numPieceLists += 1;
-                        claims.numExtraSegmentRecords += block.numSegmentRecords - 10;
-                    }
+                        AddBlock(claims, blocks_[static_cast<std::size_t>(i)], roiShift);
                 }
     }
     return claims;
+}
+
+/// Decoding runs a code-block's passes down to its last bit-plane, and refuses a code-block of too many.
+void CPacketReader::AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift) const
+{
+    const auto numBitPlanes = static_cast<std::int32_t>(roiShift + block.numBitPlanes);
+    const std::int64_t mostPasses = numBitPlanes >= 1 && numBitPlanes <= kMaxBitPlanes ? 3 * numBitPlanes - 2 : 0;
+    const auto numPasses = static_cast<double>(std::min(block.numPasses, mostPasses));
+    claims.numSamplePasses += static_cast<double>(block.numSamples) * numPasses;
+    claims.numBlockPasses += numPasses;
+    if (block.numPieces == 0)
+        return;
+    std::int64_t capacity = 1;
+    while (capacity < block.numPieces)
+        capacity = 2 * capacity + 1;
+    claims.numPieceRecords += static_cast<double>(capacity);
+    claims.numPieceLists += 1;
+    claims.numExtraSegmentRecords += block.numSegmentRecords - 10;
 }
 
 } // namespace
