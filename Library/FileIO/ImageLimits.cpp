@@ -7,10 +7,14 @@ namespace Velnor::FileIO
 namespace
 {
 
-// Noise of 8192 by 8192, coded without loss by OpenJPEG in code-blocks of 16 by 16, took 13.1 s to read; every
-// reading, however small its image, may take a millisecond.
+// The costliest honest files in time, noise of 8192 by 8192 read as a host reads it, the header and then the pixels:
+// coded by OpenJPEG in code-blocks of 16 by 16 and ten layers of the 9-7 wavelet, 12.1 s a reading; as a progressive
+// arithmetic-coded JPEG at the best quality, 9.4 s, which the bound of its scans, all that can be known of it before
+// they are decoded, counts as 13.3 s. 2^26 samples may take 13.4 s...
 constexpr double kHonestNsPerSample = 200.0;
-constexpr double kFixedNs = 1e6;
+/// ...and every reading a second more, however small its image: files of a few million pixels in the smallest tiles,
+/// precincts and code-blocks cost more for their size, and take no harmful time.
+constexpr double kFixedNs = 1e9;
 
 } // namespace
 

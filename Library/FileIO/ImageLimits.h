@@ -11,7 +11,7 @@ namespace Velnor::FileIO
 constexpr std::int64_t kMaxFilePixels = std::int64_t{1} << 26;
 
 /// The time that reading an image of so many samples may take, in nanoseconds on one core of the machine where the
-/// readers' costs were measured: that of the costliest honest file of as many samples, lossless JPEG 2000 noise.
+/// readers' costs were measured: that of the costliest honest file of as many samples, and a second.
 double GetMostReadingNs(double numSamples);
 
 /// Every reader calls this on its header's size before it allocates anything.

@@ -1,6 +1,7 @@
 #include "FileIO/Codecs/Jpeg2000Cost.h"
 
 #include "FileIO/Codecs/Jpeg2000Geometry.h"
+#include "FileIO/ImageLimits.h"
 
 #include <cmath>
 
@@ -55,18 +56,14 @@ constexpr double kFileByteNs = 2.0;         ///< of reading the file
 constexpr double kMarkerNs = 100.0;         ///< of reading a marker segment
 constexpr double kProgressionStepNs = 10.0; ///< of a step of the packet iterator
 
-// The costliest of the honest files that the count lets through, read as a host reads them, the header and then the
-// pixels into its buffer: noise of 8192 by 8192 coded by OpenJPEG took at most 542 MB, in precincts of 64 by 64
-// without loss, and at most 24.2 s, or 12.1 s for each of the two readings, in code-blocks of 16 by 16 and ten
-// layers of the 9-7 wavelet.
+// The costliest of the honest files that the count lets through in memory, read as a host reads them, the header and
+// then the pixels into its buffer: noise of 8192 by 8192 coded by OpenJPEG without loss in precincts of 64 by 64 took
+// at most 542 MB. A reading may take a quarter more than that, and 64 MiB however small its image: tiles, precincts
+// and code-blocks of a few samples cost more for their size, and an image of a few million pixels takes such a file
+// without harm. Its time is that of every reader.
 constexpr double kHonestBytesPerSample = 542e6 / (1 << 26);
-constexpr double kHonestNsPerSample = 12.1e9 / (1 << 26);
-/// A reading may take a quarter more memory than that, and no more time...
 constexpr double kMemoryAllowance = 1.25;
-/// ...and this much more, however small its image: tiles, precincts and code-blocks of a few samples cost more for
-/// their size, and an image of a few million pixels takes such a file without harm.
 constexpr double kFixedBytes = 1 << 26;
-constexpr double kFixedNs = 1e9;
 
 /// The most bit-planes that a code-block can have: OpenJPEG refuses more.
 constexpr int kMaxBitPlanes = 30;
@@ -441,8 +438,7 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
 SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout)
 {
     const double numSamples = GetNumDecodedSamples(layout);
-    return {kMemoryAllowance * kHonestBytesPerSample * numSamples + kFixedBytes,
-            kHonestNsPerSample * numSamples + kFixedNs, 0};
+    return {kMemoryAllowance * kHonestBytesPerSample * numSamples + kFixedBytes, GetMostReadingNs(numSamples), 0};
 }
 
 void CheckJpeg2000Tiles(const SJpeg2000Layout& layout)
