@@ -178,25 +178,37 @@ std::function<std::string()> Written(const char* name, void (*write)(const std::
     return [=] { return WriteInChild(name, write); };
 }
 
-/// Noise of 8192 by 8192 from OpenJPEG, and eyes of 640 by 480 from Pillow and opj_compress.
-std::vector<SFileCase> GetHonestJpeg2000Files()
+std::function<std::string()> Noise(const char* name, const SNoiseCoding& coding)
 {
-    const auto noise = [](const char* name, const SNoiseCoding& coding) {
-        return [name, coding] { return WriteHonestNoise(name, coding); };
-    };
-    return {
-        {"HonestNoise", noise("noise.jp2", {}), VEL_OK},
-        {"HonestNoiseInBlocksOf16", noise("noise-16.jp2", {16}), VEL_OK},
+    return [name, coding] { return WriteHonestNoise(name, coding); };
+}
+
+template <std::size_t Size>
+void Register(const SFileCase (&files)[Size])
+{
+    for (const auto& [name, file, expected] : files)
+        benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterHonestJpeg2000Files()
+{
+    const SFileCase files[] = {
+        // Noise of 8192 by 8192 from OpenJPEG, and eyes of 640 by 480 from Pillow and opj_compress.
+        {"HonestNoise", Noise("noise.jp2", {}), VEL_OK},
+        {"HonestNoiseInBlocksOf16", Noise("noise-16.jp2", {16}), VEL_OK},
         // The costliest honest files that are read, in memory and in time, and two whose headers allow far more.
-        {"HonestNoiseInPrecinctsOf64", noise("noise-p64.jp2", {64, 64}), VEL_OK},
-        {"HonestNoiseInBlocksOf16TenLayers97", noise("noise-16-10-97.jp2", {16, 0, 10, true}), VEL_OK},
-        {"HonestNoiseWith7GuardBits", noise("noise-g7.jp2", {64, 0, 1, false, 7}), VEL_OK},
-        {"HonestNoiseWithAShiftedRegion", noise("noise-roi.jp2", {64, 0, 1, false, 2, 5}), VEL_OK},
+        {"HonestNoiseInPrecinctsOf64", Noise("noise-p64.jp2", {64, 64}), VEL_OK},
+        {"HonestNoiseInBlocksOf16TenLayers97", Noise("noise-16-10-97.jp2", {16, 0, 10, true}), VEL_OK},
+        {"HonestNoiseWith7GuardBits", Noise("noise-g7.jp2", {64, 0, 1, false, 7}), VEL_OK},
+        {"HonestNoiseWithAShiftedRegion", Noise("noise-roi.jp2", {64, 0, 1, false, 2, 5}), VEL_OK},
         // Honest options that cost more than the budget, refused.
-        {"HonestNoiseInBlocksOf8", noise("noise-8.jp2", {8}), VEL_ERROR_READ},
-        {"HonestNoiseInPrecinctsOf32", noise("noise-p32.jp2", {64, 32}), VEL_ERROR_READ},
-        {"HonestNoiseInBlocksOf16EveryStyle", noise("noise-16-m63.jp2", {16, 0, 1, false, 2, 0, 63}), VEL_ERROR_READ},
-        {"HonestNoiseInBlocksOf16TenLayersEachPassEnded", noise("noise-16-10-m4.jp2", {16, 0, 10, false, 2, 0, 4}),
+        {"HonestNoiseInBlocksOf8", Noise("noise-8.jp2", {8}), VEL_ERROR_READ},
+        {"HonestNoiseInPrecinctsOf32", Noise("noise-p32.jp2", {64, 32}), VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16EveryStyle", Noise("noise-16-m63.jp2", {16, 0, 1, false, 2, 0, 63}), VEL_ERROR_READ},
+        {"HonestNoiseInBlocksOf16TenLayersEachPassEnded", Noise("noise-16-10-m4.jp2", {16, 0, 10, false, 2, 0, 4}),
          VEL_ERROR_READ},
         // The smallest tiles, precincts and code-blocks of Pillow and opj_compress.
         {"Honest640PillowTilesOf16", Fixture("640-pillow-tiles-16.jp2"), VEL_OK},
@@ -208,11 +220,13 @@ std::vector<SFileCase> GetHonestJpeg2000Files()
         {"Honest640TilesOf16", Fixture("640-tiles-16.jp2"), VEL_OK},
         {"Honest640PrecinctsOf32", Fixture("640-precincts-32.jp2"), VEL_OK},
     };
+    Register(files);
 }
 
-std::vector<SFileCase> GetHostileFiles()
+void RegisterHostileFiles()
 {
-    return {
+    const SFileCase files[] = {
+        // Files that claim more than they hold, or cost more than an honest file of their size once.
         {"CodeBlocksOf4", Fixture("blocks-4x4.jp2"), VEL_ERROR_READ},
         {"FourComponents", Fixture("four-components.jp2"), VEL_ERROR_FAILED},
         {"NarrowResolution", Fixture("narrow-resolution.jp2"), VEL_ERROR_READ},
@@ -233,12 +247,13 @@ std::vector<SFileCase> GetHostileFiles()
         {"CodeBlocksOf16By8", BenchmarkFile("blocks-16x8.jp2"), VEL_OK},
         {"26PassesOnOneByte", BenchmarkFile("passes-26.jp2"), VEL_OK},
     };
+    Register(files);
 }
 
-/// The costliest honest files of the other formats, and those that cost more than such a file once.
-std::vector<SFileCase> GetOtherFormatFiles()
+void RegisterOtherFormatFiles()
 {
-    return {
+    const SFileCase files[] = {
+        // The costliest honest files of the other formats, and those that cost more than such a file once.
         {"HonestPgmNoise", Written("noise.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); }), VEL_OK},
         {"HonestTextPgmNoise", Written("noise-text.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kText); }),
          VEL_OK},
@@ -256,18 +271,14 @@ std::vector<SFileCase> GetOtherFormatFiles()
         {"ArithmeticJpegOfRandomDecisions",
          Written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
     };
+    Register(files);
 }
 
 } // namespace
 
 void RegisterFileBenchmarks()
 {
-    auto files = GetHonestJpeg2000Files();
-    for (const auto& more : {GetHostileFiles(), GetOtherFormatFiles()})
-        files.insert(files.end(), more.begin(), more.end());
-    for (const auto& [name, file, expected] : files)
-        benchmark::RegisterBenchmark((std::string("ReadFile/") + name).c_str(), ReadFile, file, expected)
-            ->Iterations(1)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+    RegisterHonestJpeg2000Files();
+    RegisterHostileFiles();
+    RegisterOtherFormatFiles();
 }

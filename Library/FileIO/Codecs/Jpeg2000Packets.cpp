@@ -313,7 +313,10 @@ private:
                           int r);
     bool Follow(const SJpeg2000Progression& progression);
     bool FollowLayers(const SRanges& ranges, bool isLayerOutermost);
+    bool ReadPrecincts(const SRanges& ranges, int resolution, int layer);
     bool FollowPositions(const SRanges& ranges, int order);
+    bool ReadComponentsAt(const SRanges& ranges, int resolution, std::int64_t x, std::int64_t y);
+    bool ReadResolutionsAt(const SRanges& ranges, int component, std::int64_t x, std::int64_t y);
     template <typename AtPosition>
     bool WalkPositions(int firstComponent, int endComponent, const AtPosition& atPosition);
     bool ReadPacketsAt(int component, int resolution, std::int64_t x, std::int64_t y, int numLayers);
@@ -462,27 +465,34 @@ bool CPacketReader::Follow(const SJpeg2000Progression& progression)
 /// The orders that take every precinct of a resolution of a component in turn, layer by layer.
 bool CPacketReader::FollowLayers(const SRanges& ranges, bool isLayerOutermost)
 {
-    const auto readPrecincts = [&](int layer, int r) {
-        for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
-        {
-            if (!Spend(kStepNs))
-                return false;
-            if (r >= GetNumResolutions(c))
-                continue;
-            const auto& grid = GetResolution(c, r);
-            for (std::int64_t precinct = 0; precinct < grid.across * grid.down; ++precinct)
-                if (!ReadPacket(c, r, precinct, layer))
-                    return false;
-        }
-        return true;
-    };
-    const int numOuter = isLayerOutermost ? ranges.numLayers : ranges.endResolution - ranges.firstResolution;
-    const int numInner = isLayerOutermost ? ranges.endResolution - ranges.firstResolution : ranges.numLayers;
+    const int numResolutions = ranges.endResolution - ranges.firstResolution;
+    const int numOuter = isLayerOutermost ? ranges.numLayers : numResolutions;
+    const int numInner = isLayerOutermost ? numResolutions : ranges.numLayers;
     for (int outer = 0; outer < numOuter; ++outer)
         for (int inner = 0; inner < numInner; ++inner)
-            if (!(isLayerOutermost ? readPrecincts(outer, ranges.firstResolution + inner)
-                                   : readPrecincts(inner, ranges.firstResolution + outer)))
+        {
+            const int layer = isLayerOutermost ? outer : inner;
+            const int resolution = ranges.firstResolution + (isLayerOutermost ? inner : outer);
+            if (!ReadPrecincts(ranges, resolution, layer))
                 return false;
+        }
+    return true;
+}
+
+/// A layer of every precinct of a resolution, component by component.
+bool CPacketReader::ReadPrecincts(const SRanges& ranges, int resolution, int layer)
+{
+    for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+    {
+        if (!Spend(kStepNs))
+            return false;
+        if (resolution >= GetNumResolutions(c))
+            continue;
+        const auto& grid = GetResolution(c, resolution);
+        for (std::int64_t precinct = 0; precinct < grid.across * grid.down; ++precinct)
+            if (!ReadPacket(c, resolution, precinct, layer))
+                return false;
+    }
     return true;
 }
 
@@ -492,33 +502,42 @@ bool CPacketReader::FollowPositions(const SRanges& ranges, int order)
     constexpr int kResolutionPositionComponentLayer = 2;
     constexpr int kPositionComponentResolutionLayer = 3;
     const auto numComponents = static_cast<int>(layout_.components.size());
-    const auto readResolutions = [&](int c, std::int64_t x, std::int64_t y) {
-        for (int r = ranges.firstResolution; r < std::min(ranges.endResolution, GetNumResolutions(c)); ++r)
-            if (!ReadPacketsAt(c, r, x, y, ranges.numLayers))
-                return false;
-        return true;
-    };
     if (order == kResolutionPositionComponentLayer)
     {
         for (int r = ranges.firstResolution; r < ranges.endResolution; ++r)
-            if (!WalkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
-                    for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
-                        if (!ReadPacketsAt(c, r, x, y, ranges.numLayers))
-                            return false;
-                    return true;
-                }))
+            if (!WalkPositions(0, numComponents,
+                               [&](std::int64_t x, std::int64_t y) { return ReadComponentsAt(ranges, r, x, y); }))
                 return false;
         return true;
     }
     if (order == kPositionComponentResolutionLayer)
         return WalkPositions(0, numComponents, [&](std::int64_t x, std::int64_t y) {
             for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
-                if (!Spend(kStepNs) || !readResolutions(c, x, y))
+                if (!Spend(kStepNs) || !ReadResolutionsAt(ranges, c, x, y))
                     return false;
             return true;
         });
     for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
-        if (!WalkPositions(c, c + 1, [&](std::int64_t x, std::int64_t y) { return readResolutions(c, x, y); }))
+        if (!WalkPositions(c, c + 1,
+                           [&](std::int64_t x, std::int64_t y) { return ReadResolutionsAt(ranges, c, x, y); }))
+            return false;
+    return true;
+}
+
+/// The packets of a resolution of each component in the ranges whose precinct starts at a position.
+bool CPacketReader::ReadComponentsAt(const SRanges& ranges, int resolution, std::int64_t x, std::int64_t y)
+{
+    for (int c = ranges.firstComponent; c < ranges.endComponent; ++c)
+        if (!ReadPacketsAt(c, resolution, x, y, ranges.numLayers))
+            return false;
+    return true;
+}
+
+/// The packets of each resolution of a component in the ranges whose precinct starts at a position.
+bool CPacketReader::ReadResolutionsAt(const SRanges& ranges, int component, std::int64_t x, std::int64_t y)
+{
+    for (int r = ranges.firstResolution; r < std::min(ranges.endResolution, GetNumResolutions(component)); ++r)
+        if (!ReadPacketsAt(component, r, x, y, ranges.numLayers))
             return false;
     return true;
 }
