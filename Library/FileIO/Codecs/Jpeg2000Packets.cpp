@@ -565,9 +565,12 @@ bool CPacketReader::WalkPositions(int firstComponent, int endComponent, const At
     }
     if (stepX == 0 || stepY == 0)
         return true;
+    // OpenJPEG steps from a position to the next multiple of the step: from the tile's corner, and then by the step,
+    // which spares a division at every position.
     const auto tile = layout_.GetTile(tile_);
+    const auto firstStepX = stepX - tile.x0 % stepX;
     for (auto y = tile.y0; y < tile.y1; y += stepY - y % stepY)
-        for (auto x = tile.x0; x < tile.x1; x += stepX - x % stepX)
+        for (auto x = tile.x0; x < tile.x1; x += x == tile.x0 ? firstStepX : stepX)
             if (!Spend(kStepNs) || !atPosition(x, y))
                 return false;
     return true;
