@@ -260,6 +260,7 @@ void RegisterOtherFormatFiles()
         {"TextPgmOf8BytesASample",
          Written("noise-wide.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kWideText); }), VEL_OK},
         {"PngWithCompressedText", Written("text.png", WritePngWithCompressedText), VEL_OK},
+        {"PngBehindUnusedChunks", Written("unused.png", WritePngBehindUnusedChunks), VEL_ERROR_READ},
         {"JpegFrameBehindApplicationData", Written("behind.jpg", WriteJpegBehindApplicationData), VEL_OK},
         {"JpegOfHeight0", Written("no-height.jpg", WriteJpegOfHeight0), VEL_ERROR_READ},
         {"HonestArithmeticJpegNoise", Written("noise.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, false); }),

@@ -74,6 +74,24 @@ Bytes Compress(const Bytes& bytes)
     return compressed;
 }
 
+/// The signature and the header of one grey pixel.
+Bytes MakeOnePixelPngStart()
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    AppendBigEndian(header, 1);
+    AppendBigEndian(header, 1);
+    Append(header, {8, 0, 0, 0, 0}); // 8 bits of grey
+    AppendChunk(png, "IHDR", header);
+    return png;
+}
+
+void AppendOnePixelPngEnd(Bytes& png)
+{
+    AppendChunk(png, "IDAT", Compress({0, 7}));
+    AppendChunk(png, "IEND", {});
+}
+
 // JPEG
 
 /// Owns a libjpeg compressor that writes into memory.
@@ -237,20 +255,42 @@ void WriteNoisePgm(const std::string& path, EPgmForm form)
 
 void WritePngWithCompressedText(const std::string& path)
 {
-    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    AppendBigEndian(header, 1);
-    AppendBigEndian(header, 1);
-    Append(header, {8, 0, 0, 0, 0}); // 8 bits of grey
-    AppendChunk(png, "IHDR", header);
+    auto png = MakeOnePixelPngStart();
     Bytes text{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
     const auto compressed = Compress(Bytes(7'900'000, 'a'));
     text.insert(text.end(), compressed.begin(), compressed.end());
     for (int i = 0; i < 300; ++i)
         AppendChunk(png, "zTXt", text);
-    AppendChunk(png, "IDAT", Compress({0, 7}));
-    AppendChunk(png, "IEND", {});
+    AppendOnePixelPngEnd(png);
     WriteBytes(path, png);
+}
+
+void WritePngBehindUnusedChunks(const std::string& path)
+{
+    constexpr std::uint32_t kChunkBytes = 0x7FFF'FFFF; // the most that a chunk may hold
+    constexpr int kNumChunks = 2;
+    constexpr std::uint32_t kBlockBytes = 1 << 20;
+    const char* const name = "juNk";
+    auto checksum = crc32(0, reinterpret_cast<const Bytef*>(name), 4);
+    const Bytes zeros(kBlockBytes);
+    for (std::uint32_t done = 0; done < kChunkBytes; done += kBlockBytes)
+        checksum = crc32(checksum, zeros.data(), std::min(kBlockBytes, kChunkBytes - done));
+
+    auto png = MakeOnePixelPngStart();
+    std::ofstream file(path, std::ios::binary);
+    for (int i = 0; i < kNumChunks; ++i)
+    {
+        AppendBigEndian(png, kChunkBytes);
+        png.insert(png.end(), name, name + 4);
+        file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        file.seekp(kChunkBytes, std::ios::cur); // zeros that take no room
+        png.clear();
+        AppendBigEndian(png, static_cast<std::uint32_t>(checksum));
+    }
+    AppendOnePixelPngEnd(png);
+    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!file)
+        throw std::runtime_error("Could not write " + path);
 }
 
 void WriteJpegBehindApplicationData(const std::string& path)

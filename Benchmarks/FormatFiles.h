@@ -19,6 +19,9 @@ void WriteNoisePgm(const std::string& path, EPgmForm form);
 /// One pixel, after 300 compressed texts of 7.9 MB each.
 void WritePngWithCompressedText(const std::string& path);
 
+/// One pixel, after two chunks that nothing uses, of 2 GB each.
+void WritePngBehindUnusedChunks(const std::string& path);
+
 /// One pixel, whose frame header follows two segments of 64 KB of application data; then 800 MB that no reader needs.
 void WriteJpegBehindApplicationData(const std::string& path);
 

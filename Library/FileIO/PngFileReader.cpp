@@ -23,7 +23,29 @@ constexpr const char* kDataFailure = "Error reading image data";
 constexpr png_byte kUnusedChunks[] = "eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
 constexpr int kChunkNameSize = 5;
 
+/// libpng's time for a byte of the file in chunks without data, the costliest: 66 ns for each chunk of 12 bytes. A
+/// file is read no further than the time that its image may take allows. That lets an image of one pixel hold 160 MB
+/// of chunks, and one of 8192 by 8192 pixels, whose noise Pillow writes in 67 MB, 2.4 GB.
+constexpr double kByteNs = 6.0;
+constexpr const char* kTooLong = "PNG file holds more than an honest file of its size can need";
+
 } // namespace
+
+void CPngFileReader::ReadCounted(png_structp png, png_bytep data, std::size_t length)
+{
+    auto& decoder = *static_cast<SDecoder*>(png_get_io_ptr(png));
+    decoder.numBytesRead += static_cast<double>(length);
+    if (decoder.numBytesRead > decoder.mostBytes)
+    {
+        // Until the header chunk, the first, has been read, the size is 0 by 0.
+        const double numSamples =
+            static_cast<double>(png_get_image_width(png, decoder.info)) * png_get_image_height(png, decoder.info);
+        decoder.mostBytes = GetMostReadingNs(numSamples) / kByteNs;
+        decoder.isTooLong = decoder.numBytesRead > decoder.mostBytes;
+    }
+    if (decoder.isTooLong || std::fread(data, 1, length, decoder.file.get()) != length)
+        png_error(png, "Read Error");
+}
 
 CPngFileReader::SDecoder::~SDecoder()
 {
@@ -49,8 +71,9 @@ void CPngFileReader::Decode(const char* failure, const Calls& calls)
 {
     if (decoder_ && RunWithJumpPoint(png_jmpbuf(decoder_->png), calls))
         return;
+    const bool isTooLong = decoder_ && decoder_->isTooLong;
     Cleanup();
-    VELNOR_THROW(CFileIoError, failure);
+    VELNOR_THROW(CFileIoError, isTooLong ? kTooLong : failure);
 }
 
 void CPngFileReader::Cleanup()
@@ -67,7 +90,7 @@ void CPngFileReader::Init()
     if (!decoder_->info)
         VELNOR_THROW(CFileIoError, "Unable to allocate png info struct");
     Decode("Error resulting in long jump...", [&] {
-        png_init_io(decoder_->png, decoder_->file.get());
+        png_set_read_fn(decoder_->png, decoder_.get(), ReadCounted);
         png_set_sig_bytes(decoder_->png, kSignatureSize);
         // Passed over as they are read: chunks that libpng does not know, and those it knows that nothing uses.
         png_set_keep_unknown_chunks(decoder_->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);

@@ -43,7 +43,13 @@ private:
         png_struct_def* png = nullptr;
         png_info_def* info = nullptr;
         FilePtr file;
+        double numBytesRead = 0; ///< after the signature
+        double mostBytes = 0;    ///< that the size known so far allows
+        bool isTooLong = false;
     };
+
+    /// libpng's reading, counted.
+    static void ReadCounted(png_struct_def* png, unsigned char* data, std::size_t length);
 
     void Init();
     void ReadHeader();

@@ -5,6 +5,8 @@
 #include "Support/TerminatedPassesJpeg2000.h"
 #include "Support/TestImages.h"
 
+#include <boost/crc.hpp>
+
 using namespace Velnor;
 using namespace Velnor::FileIO;
 
@@ -196,6 +198,40 @@ TEST(Png, Refusals)
         {"colour with transparency", CFile("transparent-colour.png"), "Image is not grayscale"},
         {"65536 by 65536", png.Set(16, {0, 1, 0, 0, 0, 1, 0, 0, 8, 0, 0, 0, 0, 0x49, 0xEF, 0x6F, 0x3F}), "too large"},
     });
+}
+
+// libpng reads and checks every chunk before the pixels, also those that nothing uses; a file that holds more than its
+// image may take the time to read is refused, whatever it declares.
+TEST(Png, ReadsNoFurtherThanItsImageMayTakeTheTimeTo)
+{
+    const auto ramp = ReadBytes(Fixture("ramp.png"));
+    constexpr std::ptrdiff_t kHeaderEnd = 33; // the signature, then the header chunk
+    const auto behindAChunk = [&](std::uint32_t numBytes, bool isWhole) {
+        Bytes file(ramp.begin(), ramp.begin() + kHeaderEnd);
+        const auto append = [&](std::uint32_t word) {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                file.push_back(static_cast<unsigned char>(word >> shift));
+        };
+        append(numBytes);
+        file.insert(file.end(), {'j', 'u', 'N', 'k'});
+        if (!isWhole)
+            return file;
+        file.resize(file.size() + numBytes);
+        boost::crc_32_type checksum;
+        checksum.process_bytes(&file[kHeaderEnd + 4], numBytes + 4);
+        append(checksum());
+        file.insert(file.end(), ramp.begin() + kHeaderEnd, ramp.end());
+        return file;
+    };
+    const CTemporaryFolder folder;
+    EXPECT_EQ(GetLargestDifference(Load(folder.Write("64-mib.png", behindAChunk(64 << 20, true))),
+                                   PaintImage(33, 17, GetRampLevel)),
+              0);
+
+    // 2 GB of a chunk, on little room: the reading stops at about 160 MB.
+    const auto name = folder.Write("2-gb.png", behindAChunk(INT32_MAX, false));
+    std::filesystem::resize_file(name, kHeaderEnd + 8 + std::uintmax_t{INT32_MAX} + 4);
+    EXPECT_ERROR(CFileIoError, "holds more than an honest file of its size can need", Load(name));
 }
 
 TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
