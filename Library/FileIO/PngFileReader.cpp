@@ -37,9 +37,11 @@ void CPngFileReader::ReadCounted(png_structp png, png_bytep data, std::size_t le
     decoder.numBytesRead += static_cast<double>(length);
     if (decoder.numBytesRead > decoder.mostBytes)
     {
-        // Until the header chunk, the first, has been read, the size is 0 by 0.
-        const double numSamples =
-            static_cast<double>(png_get_image_width(png, decoder.info)) * png_get_image_height(png, decoder.info);
+        // Until the header chunk, the first, has been read, the size is 0 by 0; a larger one than any reader takes
+        // is refused once libpng has read up to the pixels.
+        const double numSamples = std::min(static_cast<double>(png_get_image_width(png, decoder.info)) *
+                                               png_get_image_height(png, decoder.info),
+                                           static_cast<double>(kMaxFilePixels));
         decoder.mostBytes = GetMostReadingNs(numSamples) / kByteNs;
         decoder.isTooLong = decoder.numBytesRead > decoder.mostBytes;
     }
