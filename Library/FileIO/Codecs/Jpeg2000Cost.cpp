@@ -272,14 +272,6 @@ SProgressionRanges MeasureProgression(const SJpeg2000Layout& layout, std::int64_
 /// for each resolution and component, also where no precinct starts and where an earlier progression gave the packet.
 double CountProgressionSteps(const SJpeg2000Layout& layout, std::int64_t tile, const SJpeg2000Progression& progression)
 {
-    enum EOrder
-    {
-        kLayerResolutionComponentPosition,
-        kResolutionLayerComponentPosition,
-        kResolutionPositionComponentLayer,
-        kPositionComponentResolutionLayer,
-        kComponentPositionResolutionLayer
-    };
     const auto numComponents = static_cast<int>(layout.components.size());
     if (progression.firstComponent >= numComponents)
         return 0; // OpenJPEG ends such a progression at once

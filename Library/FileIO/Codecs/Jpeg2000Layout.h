@@ -45,9 +45,19 @@ struct SJpeg2000Component
 
 /// An order in which packets follow each other, over ranges of layers, resolutions and components, the ends
 /// excluded. OpenJPEG walks the tile's precincts again for each.
+/// The orders of a progression, as the markers number them.
+enum EJpeg2000Order
+{
+    kLayerResolutionComponentPosition,
+    kResolutionLayerComponentPosition,
+    kResolutionPositionComponentLayer,
+    kPositionComponentResolutionLayer,
+    kComponentPositionResolutionLayer
+};
+
 struct SJpeg2000Progression
 {
-    int order = 0; ///< 0 to 4: LRCP, RLCP, RPCL, PCRL, CPRL; another gives no packet
+    int order = 0; ///< an EJpeg2000Order; another gives no packet
     int firstResolution = 0;
     int firstComponent = 0;
     int endLayer = 0;

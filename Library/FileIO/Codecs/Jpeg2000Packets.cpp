@@ -38,7 +38,7 @@ constexpr std::size_t kWindowSize = 1 << 16;
 // OpenJPEG does again: walking the progressions, reading the bits of the headers, and laying out the precincts and
 // code-blocks. Counted and measured: 0.47 and 0.40 s for the 1.05 million code-blocks of 8 by 8 of an honest file of
 // 8192 by 8192, 0.52 and 0.28 s for its 393,216 precincts of 32 by 32, 0.70 and 0.34 s for 16.8 MB of headers that
-// give 164 passes each, 10.4 and 2.5 s for a walk of 31 changes of the progression.
+// give 164 passes each, 10.4 and 1.0 s for a walk of 31 changes of the progression.
 constexpr double kStepNs = kJpeg2000PacketStepNs;
 constexpr double kPacketNs = 100.0;
 constexpr double kBitNs = 5.0;
@@ -435,14 +435,6 @@ void CPacketReader::LayOutResolution(SResolution& resolution, const SJpeg2000Are
 /// The packets of one progression, each once: another progression may have given it.
 bool CPacketReader::Follow(const SJpeg2000Progression& progression)
 {
-    enum EOrder
-    {
-        kLayerResolutionComponentPosition,
-        kResolutionLayerComponentPosition,
-        kResolutionPositionComponentLayer,
-        kPositionComponentResolutionLayer,
-        kComponentPositionResolutionLayer
-    };
     if (progression.firstComponent >= static_cast<int>(layout_.components.size()))
         return true; // OpenJPEG ends such a progression at once
     const SRanges ranges{std::min(progression.endLayer, tileCoding_.numLayers), progression.firstResolution,
@@ -499,8 +491,6 @@ bool CPacketReader::ReadPrecincts(const SRanges& ranges, int resolution, int lay
 /// The orders that walk the positions of the precinct grid on the reference grid, as OpenJPEG walks them.
 bool CPacketReader::FollowPositions(const SRanges& ranges, int order)
 {
-    constexpr int kResolutionPositionComponentLayer = 2;
-    constexpr int kPositionComponentResolutionLayer = 3;
     const auto numComponents = static_cast<int>(layout_.components.size());
     if (order == kResolutionPositionComponentLayer)
     {
