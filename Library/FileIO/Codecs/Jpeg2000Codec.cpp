@@ -63,7 +63,61 @@ StreamPtr OpenSink(std::FILE* file)
     return stream;
 }
 
-ImagePtr RunDecoder(const SInputFile& input, OPJ_CODEC_FORMAT format)
+/// OpenJPEG numbers the five progression orders as the markers do, and any other as unknown.
+int GetOpenJpegOrder(int order)
+{
+    return order <= kComponentPositionResolutionLayer ? order : OPJ_PROG_UNKNOWN;
+}
+
+/// Of a field of OpenJPEG's, whatever its type, and one of the count's.
+bool IsSame(std::int64_t read, std::int64_t counted)
+{
+    return read == counted;
+}
+
+bool IsComponentReadAsCounted(const opj_tccp_info_t& read, const SJpeg2000Coding& counted)
+{
+    const auto numResolutions = static_cast<std::size_t>(counted.numResolutions);
+    // Of a quantisation derived from the lowest band, OpenJPEG tells that band's alone.
+    constexpr OPJ_UINT32 kDerivedQuantisation = 1;
+    const std::size_t numBands = read.qntsty == kDerivedQuantisation ? 1 : 3 * numResolutions - 2;
+    // OpenJPEG 2.5 copies as many bytes of its precinct sizes as there are resolutions, and leaves the rest 0: the
+    // first of every four sizes, whose values are below 256.
+    const std::size_t numPrecinctSizes = (numResolutions + 3) / 4;
+    return read.numresolutions == numResolutions && IsSame(read.cblkw, counted.blockWidth) &&
+           IsSame(read.cblkh, counted.blockHeight) && IsSame(read.cblksty, counted.blockStyle) &&
+           read.qmfbid == (counted.isReversible ? 1U : 0U) && IsSame(read.numgbits, counted.guardBits) &&
+           read.roishift == counted.roiShift &&
+           std::equal(read.prcw, read.prcw + numPrecinctSizes, counted.precinctWidths.begin()) &&
+           std::equal(read.prch, read.prch + numPrecinctSizes, counted.precinctHeights.begin()) &&
+           std::equal(read.stepsizes_expn, read.stepsizes_expn + numBands, counted.exponents.begin());
+}
+
+/// Once OpenJPEG has read the main header, and before it decodes anything, what it holds must be what was counted:
+/// a reading that went otherwise may cost anything.
+/// @throws CFileIoError where the readings differ
+void CheckReadAsCounted(opj_codec_t* codec, const CJpeg2000HeaderReader& header)
+{
+    using InfoPtr = std::unique_ptr<opj_codestream_info_v2_t, void (*)(opj_codestream_info_v2_t*)>;
+    const InfoPtr info(opj_get_cstr_info(codec), [](opj_codestream_info_v2_t* read) { opj_destroy_cstr_info(&read); });
+    if (!info)
+        VELNOR_THROW(CFileIoError, "Unable to decode image");
+    const auto& layout = header.GetLayout();
+    const auto& tile = header.GetMainTileCoding();
+    const auto& read = info->m_default_tile_info;
+    bool isAsCounted =
+        info->tx0 == layout.firstTile.x0 && info->ty0 == layout.firstTile.y0 &&
+        info->tdx == layout.firstTile.GetWidth() && info->tdy == layout.firstTile.GetHeight() &&
+        info->tw == layout.numTilesAcross && info->th == layout.numTilesDown &&
+        info->nbcomps == layout.components.size() && IsSame(read.csty, tile.style) &&
+        read.prg == GetOpenJpegOrder(tile.order) && IsSame(read.numlayers, tile.numLayers);
+    for (std::size_t component = 0; isAsCounted && component < layout.components.size(); ++component)
+        isAsCounted = IsComponentReadAsCounted(read.tccp_info[component], header.GetMainCoding()[component]);
+    if (!isAsCounted)
+        VELNOR_THROW(CFileIoError, "OpenJPEG reads the JPEG 2000 header otherwise than it was counted");
+}
+
+ImagePtr RunDecoder(const SInputFile& input, OPJ_CODEC_FORMAT format, const CJpeg2000HeaderReader& counted)
 {
     std::rewind(input.file);
     const auto stream = OpenSource(input);
@@ -76,6 +130,8 @@ ImagePtr RunDecoder(const SInputFile& input, OPJ_CODEC_FORMAT format)
                            opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE) &&
                            opj_read_header(stream.get(), codec.get(), &header);
     ImagePtr image(header, opj_image_destroy);
+    if (hasHeader)
+        CheckReadAsCounted(codec.get(), counted);
     if (!hasHeader || !opj_decode(codec.get(), stream.get(), header) || !opj_end_decompress(codec.get(), stream.get()))
         image.reset();
     return image;
@@ -153,7 +209,7 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     const bool isCodeStream = StartsWith(start, kCodeStreamSignature);
 
     CJpeg2000HeaderReader header(input.file, input.size, isCodeStream);
-    if (!header.ReadSize())
+    if (!header.ReadSize(GetMostJpeg2000WalkBytes(header.GetLayout())))
         return std::nullopt;
     const auto& layout = header.GetLayout();
     const int numComponents = layout.GetNumOutputComponents();
@@ -164,11 +220,11 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     if (!layout.HasWholeComponents())
         VELNOR_THROW(CFileIoError, "Unable to read component");
     CheckJpeg2000Tiles(layout);
-    if (!header.ReadTiles())
+    if (!header.ReadTiles(GetMostJpeg2000WalkBytes(layout)))
         return std::nullopt;
     CheckJpeg2000Cost(layout, input.file);
 
-    const auto image = RunDecoder(input, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    const auto image = RunDecoder(input, isCodeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2, header);
     if (!image)
         return std::nullopt;
     return CopyComponents(*image);

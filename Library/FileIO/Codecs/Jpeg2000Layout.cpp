@@ -40,6 +40,64 @@ constexpr std::int64_t kPackedTileHeaders = 0xFF61;
 constexpr std::int64_t kStartOfTilePart = 0xFF90;
 constexpr std::int64_t kStartOfData = 0xFF93;
 constexpr std::int64_t kEndOfCodeStream = 0xFFD9;
+constexpr std::int64_t kFirstMarker = 0xFF00; ///< the least value of two bytes that may be a marker
+
+/// Where OpenJPEG 2.5 takes a marker segment: in the main header before the size marker or after it, or in a
+/// tile-part header. Elsewhere it refuses the file.
+enum EMarkerPlace : unsigned
+{
+    kBeforeSize = 1,
+    kMainHeader = 2,
+    kTilePartHeader = 4
+};
+
+struct SKnownMarker
+{
+    std::int64_t marker;
+    unsigned places;
+};
+
+/// The markers that OpenJPEG knows. Not among them, it reads the start of data and the end of the code stream as
+/// any marker that it does not know.
+constexpr SKnownMarker kKnownMarkers[] = {
+    {kStartOfTilePart, kMainHeader}, // which ends the main header; a tile-part header ends at the start of data
+    {kCodingStyle, kMainHeader | kTilePartHeader},
+    {kComponentCodingStyle, kMainHeader | kTilePartHeader},
+    {kRegionOfInterest, kMainHeader | kTilePartHeader},
+    {kQuantisation, kMainHeader | kTilePartHeader},
+    {kComponentQuantisation, kMainHeader | kTilePartHeader},
+    {kProgressionChange, kMainHeader | kTilePartHeader},
+    {kImageAndTileSize, kBeforeSize},
+    {0xFF55, kMainHeader}, // tile-part lengths
+    {0xFF57, kMainHeader}, // packet lengths of the main header
+    {0xFF58, kTilePartHeader}, // packet lengths of a tile-part
+    {kPackedHeaders, kMainHeader},
+    {kPackedTileHeaders, kTilePartHeader},
+    {0xFF91, 0}, // start of a packet, which no header may hold
+    {0xFF63, kMainHeader}, // component registration
+    {0xFF64, kMainHeader | kTilePartHeader}, // comment
+    {0xFF74, kMainHeader | kTilePartHeader}, // component transformation
+    {0xFF78, kMainHeader}, // component depths
+    {0xFF50, kMainHeader}, // capabilities
+    {0xFF59, kMainHeader}, // profile
+    {0xFF75, kMainHeader | kTilePartHeader}, // component collection
+    {0xFF77, kMainHeader | kTilePartHeader}, // component transformation order
+};
+/// Of a marker that OpenJPEG does not know. In a tile-part header it has nothing to read it with, and fails.
+constexpr unsigned kUnknownMarkerPlaces = kMainHeader | kTilePartHeader;
+
+const SKnownMarker* FindMarker(std::int64_t marker)
+{
+    const auto known = std::find_if(std::begin(kKnownMarkers), std::end(kKnownMarkers),
+                                    [&](const SKnownMarker& entry) { return entry.marker == marker; });
+    return known == std::end(kKnownMarkers) ? nullptr : known;
+}
+
+bool IsTakenIn(std::int64_t marker, unsigned place)
+{
+    const auto* const known = FindMarker(marker);
+    return known != nullptr && (known->places & place) != 0;
+}
 
 constexpr int kMinTileBytes = 14; ///< a tile-part holds at least its two markers
 constexpr int kMaxTiles = 65535;
@@ -145,10 +203,42 @@ CJpeg2000HeaderReader::CJpeg2000HeaderReader(std::FILE* file, std::int64_t fileS
 
 CJpeg2000HeaderReader::~CJpeg2000HeaderReader() = default;
 
-bool CJpeg2000HeaderReader::ReadSize()
+bool CJpeg2000HeaderReader::ReadSize(std::int64_t maxWalkBytes)
 {
-    return (isCodeStream_ || FindCodeStream()) && fields_->Read(2) == kStartOfCodeStream &&
-           fields_->Read(2) == kImageAndTileSize && ReadSizeFields();
+    if (!(isCodeStream_ || FindCodeStream()) || fields_->Read(2) != kStartOfCodeStream)
+        return false;
+    auto marker = fields_->Read(2);
+    if (marker >= kFirstMarker && FindMarker(marker) == nullptr)
+    {
+        ++layout_.numMarkers;
+        marker = FindKnownMarker(kBeforeSize, maxWalkBytes);
+    }
+    return marker == kImageAndTileSize && ReadSizeFields();
+}
+
+/// Reads on from the length of a marker that OpenJPEG does not know, two bytes at a time as it does, up to a marker
+/// that it knows, and gives that marker; 0 if OpenJPEG would fail first, at the end of the file or at a marker that
+/// it takes nowhere but in another place.
+/// @throws CFileIoError if the main header takes more than `maxWalkBytes` to walk
+std::int64_t CJpeg2000HeaderReader::FindKnownMarker(unsigned place, std::int64_t maxWalkBytes)
+{
+    auto& fields = *fields_;
+    for (;;)
+    {
+        if (fields.GetPosition() + 2 > fields.GetSize())
+            return 0;
+        layout_.numWalkedBytes += 2;
+        if (layout_.numWalkedBytes > maxWalkBytes)
+            VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more than an honest file of its size costs");
+        const auto value = fields.Read(2);
+        if (value < kFirstMarker)
+            continue;
+        const auto* const known = FindMarker(value);
+        if (((known != nullptr ? known->places : kUnknownMarkerPlaces) & place) == 0)
+            return 0;
+        if (known != nullptr)
+            return value;
+    }
 }
 
 /// Moves to the start of the code stream, walking the boxes as OpenJPEG does: the code stream is the first box of
@@ -256,15 +346,26 @@ bool CJpeg2000HeaderReader::ReadSizeFields()
     return fields.GetPosition() == start + length;
 }
 
-bool CJpeg2000HeaderReader::ReadTiles()
+bool CJpeg2000HeaderReader::ReadTiles(std::int64_t maxWalkBytes)
 {
     auto& fields = *fields_;
     mainCoding_.resize(layout_.components.size());
     for (auto marker = fields.Read(2); marker != kStartOfTilePart; marker = fields.Read(2))
-        if (marker == kEndOfCodeStream || !ReadMarkerSegment(marker, -1))
+    {
+        if (marker < kFirstMarker)
             return false;
-    if (mainTileCoding_.numLayers == 0 || mainCoding_[0].numResolutions == 0)
-        return false; // OpenJPEG needs a coding style in the main header
+        if (FindMarker(marker) == nullptr)
+        {
+            marker = FindKnownMarker(kMainHeader, maxWalkBytes);
+            if (marker == kStartOfTilePart)
+                break;
+            ++layout_.numMarkers; // OpenJPEG notes the unknown one once it has found the next
+        }
+        if (!IsTakenIn(marker, kMainHeader) || !ReadMarkerSegment(marker, -1))
+            return false;
+    }
+    if (mainTileCoding_.numLayers == 0 || mainCoding_[0].numResolutions == 0 || !hasMainQuantisation_)
+        return false; // OpenJPEG needs a coding style and a quantisation in the main header
 
     const auto numTiles = static_cast<std::size_t>(layout_.GetNumTiles());
     layout_.tiles.assign(numTiles, mainTileCoding_);
@@ -303,7 +404,7 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     layout_.numMarkers += 2; // with the start of data
 
     for (auto marker = fields.Read(2); marker != kStartOfData; marker = fields.Read(2))
-        if (!ReadMarkerSegment(marker, tile))
+        if (!IsTakenIn(marker, kTilePartHeader) || !ReadMarkerSegment(marker, tile))
             return false;
     const auto end = partLength == 0 ? fields.GetSize() - 2 : start + partLength; // 0: up to the end marker
     if (end < fields.GetPosition() || end > fields.GetSize())
@@ -313,7 +414,8 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     return true;
 }
 
-/// Reads a marker segment of the main header (tile -1) or of a tile-part header, from just after its marker.
+/// Reads a segment of a marker that OpenJPEG knows, in the main header (tile -1) or in a tile-part header, from just
+/// after its marker.
 bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t tile)
 {
     auto& fields = *fields_;
@@ -415,6 +517,7 @@ bool CJpeg2000HeaderReader::ReadQuantisation(std::int64_t tile, bool isForAllCom
             given.exponents[band] = static_cast<std::uint8_t>(std::max(given.exponents[0] - (band - 1) / 3, 0));
     if (fields.GetPosition() != end)
         return false;
+    hasMainQuantisation_ = hasMainQuantisation_ || (tile < 0 && isForAllComponents);
 
     ForComponents(tile, isForAllComponents ? -1 : component, [&](SJpeg2000Coding& coding) {
         coding.guardBits = given.guardBits;

@@ -116,6 +116,8 @@ struct SJpeg2000Layout
     /// OpenJPEG notes every marker of the headers, and each tile's parts, as many as the first part says or found.
     std::int64_t numMarkers = 0;
     std::int64_t numTileParts = 0;
+    /// Of the main header, which OpenJPEG reads two at a time after a marker that it does not know.
+    std::int64_t numWalkedBytes = 0;
 
     std::int64_t GetNumTiles() const { return numTilesAcross * numTilesDown; }
 
@@ -148,16 +150,21 @@ public:
     ~CJpeg2000HeaderReader();
 
     /// Reads up to the end of the size marker: the image, the tile grid and the components, but not yet the tiles.
-    /// False for a file that is cut or malformed there.
-    /// @throws CFileIoError for too many pixels, for more tiles than the file can hold, and for samples deeper than
-    ///         8 bits
-    bool ReadSize();
+    /// False for a file that is cut or malformed there, or that OpenJPEG would refuse there.
+    /// @param maxWalkBytes  that may be read two at a time after markers that OpenJPEG does not know
+    /// @throws CFileIoError for too many pixels, for more tiles than the file can hold, for samples deeper than
+    ///         8 bits, and for more bytes to walk than `maxWalkBytes`
+    bool ReadSize(std::int64_t maxWalkBytes);
 
     /// Reads the coding parameters of every tile, after ReadSize. False for a file that is cut or malformed, or that
-    /// lacks a part of some tile.
-    bool ReadTiles();
+    /// OpenJPEG would refuse before decoding it all, or that lacks a part of some tile.
+    /// @throws CFileIoError for more bytes to walk, in all, than `maxWalkBytes`
+    bool ReadTiles(std::int64_t maxWalkBytes);
 
     const SJpeg2000Layout& GetLayout() const { return layout_; }
+    /// What the main header says, before any tile-part header changes it: what OpenJPEG holds once it has read it.
+    const SJpeg2000TileCoding& GetMainTileCoding() const { return mainTileCoding_; }
+    const std::vector<SJpeg2000Coding>& GetMainCoding() const { return mainCoding_; }
 
 private:
     class CFields;
@@ -178,6 +185,7 @@ private:
     void NoteHeaderBoxPart(std::int64_t type, SPalette& palette);
     SBoxStart ReadBoxStart();
     bool ReadSizeFields();
+    std::int64_t FindKnownMarker(unsigned place, std::int64_t maxWalkBytes);
     bool ReadMarkerSegment(std::int64_t marker, std::int64_t tile);
     bool ReadTilePart();
     bool ReadCodingStyle(std::int64_t tile, bool isForAllComponents, std::int64_t end);
@@ -196,6 +204,7 @@ private:
     bool isCodeStream_;
     std::vector<SJpeg2000Coding> mainCoding_; ///< of each component, until a tile changes its own
     SJpeg2000TileCoding mainTileCoding_;
+    bool hasMainQuantisation_ = false;
     struct STileParts
     {
         int numFound = 0;
