@@ -241,6 +241,11 @@ void RegisterHostileFiles()
         {"SubSampledComponents", Fixture("sub-sampled.jp2"), VEL_ERROR_READ},
         {"ProgressionChanges", Fixture("progression-changes.jp2"), VEL_ERROR_READ},
         {"TerminatedPasses", WriteTerminatedPasses, VEL_ERROR_READ},
+        // Coding styles inside a marker segment that OpenJPEG does not know, where it finds them, and a reader that
+        // follows the lengths does not.
+        {"HiddenLayers256", Fixture("hidden-layers-256.jp2"), VEL_ERROR_READ},
+        {"HiddenLayers2048", Fixture("hidden-layers-2048.jp2"), VEL_ERROR_READ},
+        {"HiddenCodeBlocksOf4", Fixture("hidden-blocks-4x4.jp2"), VEL_ERROR_READ},
         {"BmpWithAHugeColourTable", WriteBmpWithHugeTable, VEL_OK},
         {"PgmWithATrailingGigabyte", WritePgmWithTrailingGigabyte, VEL_OK},
         // Within what an honest file of their size may cost, and so read.

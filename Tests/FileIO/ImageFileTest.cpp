@@ -36,6 +36,27 @@ int GetLargestDifference(const GreyImage& a, const GreyImage& b)
     return largest;
 }
 
+/// Of a big-endian field.
+std::uint32_t GetNumber(const Bytes& bytes, std::ptrdiff_t position, int numBytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < numBytes; ++i)
+        value = value << 8 | bytes[static_cast<std::size_t>(position + i)];
+    return value;
+}
+
+void SetNumber(Bytes& bytes, std::ptrdiff_t position, int numBytes, std::uint32_t value)
+{
+    for (int i = numBytes - 1; i >= 0; --i, value >>= 8)
+        bytes[static_cast<std::size_t>(position + i)] = static_cast<unsigned char>(value);
+}
+
+void AppendNumber(Bytes& bytes, std::uint32_t value, int numBytes)
+{
+    bytes.resize(bytes.size() + static_cast<std::size_t>(numBytes));
+    SetNumber(bytes, static_cast<std::ptrdiff_t>(bytes.size()) - numBytes, numBytes, value);
+}
+
 /// A fixture that is changed before it is read.
 class CFile
 {
@@ -74,6 +95,52 @@ public:
         const Bytes piece(first, std::search(first + 1, changed.bytes_.end(), to.begin(), to.end()));
         for (int i = 0; i < times; ++i)
             changed.bytes_.insert(changed.Find(from), piece.begin(), piece.end());
+        return changed;
+    }
+
+    /// Moves the segments after the size marker of a JPEG 2000 code stream, bare or in a JP2 file, into a segment of
+    /// a marker that OpenJPEG does not know, and shows in their place a style of one resolution and one layer.
+    /// OpenJPEG reads the hidden segments, walking two bytes at a time from the unknown marker's length, and passes
+    /// over the style shown, in a comment that they end with. `isOdd` puts them an odd number of bytes into the walk,
+    /// behind a quantisation of odd length that brings OpenJPEG's steps to them.
+    CFile HideMainHeader(bool isOdd) const
+    {
+        const Bytes shown{0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 4, 4, 0, 1, 0xFF, 0x5C, 0, 4, 0x40, 0x40};
+        constexpr std::uint32_t kTilePart = 0xFF90;
+        CFile changed = *this;
+        auto& bytes = changed.bytes_;
+        const auto codeStream = changed.Find({0xFF, 0x4F, 0xFF, 0x51}) - bytes.begin();
+        const auto start = codeStream + 4 + GetNumber(bytes, codeStream + 4, 2);
+        auto end = start;
+        while (GetNumber(bytes, end, 2) != kTilePart)
+            end += 2 + GetNumber(bytes, end + 2, 2);
+
+        Bytes hidden = isOdd ? Bytes{0xFF, 0x5C, 0, 5, 0x40, 0x40, 0x48} : Bytes{};
+        hidden.insert(hidden.end(), bytes.begin() + start, bytes.begin() + end);
+        AppendNumber(hidden, 0xFF64, 2);
+        AppendNumber(hidden, static_cast<std::uint32_t>(2 + shown.size()), 2);
+        Bytes segment;
+        AppendNumber(segment, 0xFF6F, 2);
+        AppendNumber(segment, static_cast<std::uint32_t>(2 + hidden.size()), 2);
+        segment.insert(segment.end(), hidden.begin(), hidden.end());
+        segment.insert(segment.end(), shown.begin(), shown.end());
+        bytes.erase(bytes.begin() + start, bytes.begin() + end);
+        bytes.insert(bytes.begin() + start, segment.begin(), segment.end());
+        // The code stream's box, if it has a length.
+        if (codeStream >= 8 && GetNumber(bytes, codeStream - 8, 4) != 0)
+            SetNumber(bytes, codeStream - 8, 4,
+                      GetNumber(bytes, codeStream - 8, 4) + static_cast<std::uint32_t>(segment.size() - (end - start)));
+        return changed;
+    }
+
+    /// Puts bytes at the end of the first tile-part header of a bare JPEG 2000 code stream.
+    CFile InsertInFirstTilePart(const Bytes& more) const
+    {
+        CFile changed = *this;
+        auto& bytes = changed.bytes_;
+        const auto partLength = changed.Find({0xFF, 0x90}) - bytes.begin() + 6;
+        SetNumber(bytes, partLength, 4, GetNumber(bytes, partLength, 4) + static_cast<std::uint32_t>(more.size()));
+        bytes.insert(changed.Find({0xFF, 0x93}), more.begin(), more.end());
         return changed;
     }
 
@@ -448,6 +515,47 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"a small code stream in the header box", CFile("code-stream-in-header.jp2"), costly},
         // Refused from its size marker, where the file may end: the copy of the decoded image would refuse it.
         {"components with one sample in 255 by 255", CFile("sub-sampled.jp2").CutTo(51), "Unable to read component"},
+    });
+}
+
+// OpenJPEG reads on from the length of a marker that it does not know in the main header, two bytes at a time, up to
+// one that it knows, and applies what it finds there: each class of costly style is refused when so hidden.
+TEST(Jpeg2000, CountsTheMarkersThatOpenJpegFindsInsideUnknownOnes)
+{
+    const Bytes codingStyle{0xFF, 0x52};
+    const char* const costly = "claims more than an honest file of its size costs";
+    const char* const packets = "more packets than the file can hold";
+    const SRefusal hidden[] = {
+        {"code-blocks of 4 by 4", CFile("blocks-4x4.jp2"), costly},
+        {"precincts of one row", CFile("narrow-resolution.jp2"), packets},
+        {"65,535 layers", CFile("blocks-4x4.jp2").Set(codingStyle, 6, {0xFF, 0xFF, 0, 0, 4, 4}), packets},
+        {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
+        {"the bit-planes of 88 passes", CFile("many-passes.jp2"), costly},
+        {"the same for a component", CFile("component-exponents.jp2"), costly},
+        {"31 changes of the progression", CFile("progression-changes.jp2"), costly},
+    };
+    for (const bool isOdd : {false, true})
+        for (const auto& [what, file, error] : hidden)
+            EXPECT_ERROR(CFileIoError, error, file.HideMainHeader(isOdd).Read()) << what << (isOdd ? ", odd" : "");
+
+    // Where OpenJPEG's reading is the one counted, files read: hidden tiles, progression changes, guard bits and a
+    // region shift, or no marker, or none that it finds in step, or only inside a tile-part header, which it refuses.
+    const auto ramp = PaintImage(33, 17, GetRampLevel);
+    for (const bool isOdd : {false, true})
+        for (const char* name : {"tiled-code-stream.jp2", "changed-progression.jp2", "guard-bits-and-region.jp2"})
+            EXPECT_EQ(GetLargestDifference(CFile(name).HideMainHeader(isOdd).Read(), ramp), 0) << name << isOdd;
+    const CFile tiled("tiled-code-stream.jp2");
+    const Bytes emptyUnknown{0xFF, 0x6F, 0, 2};
+    EXPECT_EQ(GetLargestDifference(tiled.Insert(codingStyle, emptyUnknown).Read(), ramp), 0);
+    EXPECT_EQ(GetLargestDifference(tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 6, 1, 2, 3, 4}).Read(), ramp), 0);
+    ExpectRefused({
+        {"no marker in step", tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 5, 1, 2, 3}), "Unable to decode image"},
+        {"a known marker out of place", tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 4, 0xFF, 0x58}),
+         "Unable to decode image"},
+        {"an unknown marker in a tile-part header", tiled.InsertInFirstTilePart(emptyUnknown),
+         "Unable to decode image"},
+        {"a style in it", tiled.InsertInFirstTilePart({0xFF, 0x6F, 0, 16, 0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
+         "Unable to decode image"},
     });
 }
 
