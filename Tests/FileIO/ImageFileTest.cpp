@@ -535,8 +535,9 @@ TEST(Jpeg2000, CountsTheMarkersThatOpenJpegFindsInsideUnknownOnes)
         {"31 changes of the progression", CFile("progression-changes.jp2"), costly},
     };
     for (const bool isOdd : {false, true})
-        for (const auto& [what, file, error] : hidden)
-            EXPECT_ERROR(CFileIoError, error, file.HideMainHeader(isOdd).Read()) << what << (isOdd ? ", odd" : "");
+        for (const auto& test : hidden)
+            EXPECT_ERROR(CFileIoError, test.error, test.file.HideMainHeader(isOdd).Read())
+                << test.what << (isOdd ? ", odd" : "");
 
     // Where OpenJPEG's reading is the one counted, files read: hidden tiles, progression changes, guard bits and a
     // region shift, or no marker, or none that it finds in step, or only inside a tile-part header, which it refuses.
@@ -554,7 +555,8 @@ TEST(Jpeg2000, CountsTheMarkersThatOpenJpegFindsInsideUnknownOnes)
          "Unable to decode image"},
         {"an unknown marker in a tile-part header", tiled.InsertInFirstTilePart(emptyUnknown),
          "Unable to decode image"},
-        {"a style in it", tiled.InsertInFirstTilePart({0xFF, 0x6F, 0, 16, 0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
+        {"a style in it",
+         tiled.InsertInFirstTilePart({0xFF, 0x6F, 0, 16, 0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
          "Unable to decode image"},
     });
 }

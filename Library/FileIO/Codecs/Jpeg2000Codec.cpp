@@ -105,12 +105,11 @@ void CheckReadAsCounted(opj_codec_t* codec, const CJpeg2000HeaderReader& header)
     const auto& layout = header.GetLayout();
     const auto& tile = header.GetMainTileCoding();
     const auto& read = info->m_default_tile_info;
-    bool isAsCounted =
-        info->tx0 == layout.firstTile.x0 && info->ty0 == layout.firstTile.y0 &&
-        info->tdx == layout.firstTile.GetWidth() && info->tdy == layout.firstTile.GetHeight() &&
-        info->tw == layout.numTilesAcross && info->th == layout.numTilesDown &&
-        info->nbcomps == layout.components.size() && IsSame(read.csty, tile.style) &&
-        read.prg == GetOpenJpegOrder(tile.order) && IsSame(read.numlayers, tile.numLayers);
+    bool isAsCounted = info->tx0 == layout.firstTile.x0 && info->ty0 == layout.firstTile.y0 &&
+                       info->tdx == layout.firstTile.GetWidth() && info->tdy == layout.firstTile.GetHeight() &&
+                       info->tw == layout.numTilesAcross && info->th == layout.numTilesDown &&
+                       info->nbcomps == layout.components.size() && IsSame(read.csty, tile.style) &&
+                       read.prg == GetOpenJpegOrder(tile.order) && IsSame(read.numlayers, tile.numLayers);
     for (std::size_t component = 0; isAsCounted && component < layout.components.size(); ++component)
         isAsCounted = IsComponentReadAsCounted(read.tccp_info[component], header.GetMainCoding()[component]);
     if (!isAsCounted)

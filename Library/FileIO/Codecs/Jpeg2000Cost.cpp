@@ -50,10 +50,10 @@ constexpr double kBlockNs = 450.0; ///< of setting up a code-block
 constexpr double kBlockLayerNs = 450.0;
 constexpr double kPacketNs = 100.0; ///< of finding a packet and reading its header
 constexpr double kDataPacketNs = 4000.0;
-constexpr double kHeaderBitNs = 5.0;        ///< of OpenJPEG's reading of a bit of a packet header
-constexpr double kTileNs = 20000.0;         ///< of setting up a tile
-constexpr double kFileByteNs = 2.0;         ///< of reading the file
-constexpr double kMarkerNs = 100.0;         ///< of reading a marker segment
+constexpr double kHeaderBitNs = 5.0; ///< of OpenJPEG's reading of a bit of a packet header
+constexpr double kTileNs = 20000.0;  ///< of setting up a tile
+constexpr double kFileByteNs = 2.0;  ///< of reading the file
+constexpr double kMarkerNs = 100.0;  ///< of reading a marker segment
 /// Of each byte that OpenJPEG walks through two at a time after a marker that it does not know: 11.5 ns measured for
 /// bytes that are all markers, which it looks up, and 5 ns for others.
 constexpr double kWalkedByteNs = 12.0;

@@ -68,18 +68,18 @@ constexpr SKnownMarker kKnownMarkers[] = {
     {kComponentQuantisation, kMainHeader | kTilePartHeader},
     {kProgressionChange, kMainHeader | kTilePartHeader},
     {kImageAndTileSize, kBeforeSize},
-    {0xFF55, kMainHeader}, // tile-part lengths
-    {0xFF57, kMainHeader}, // packet lengths of the main header
+    {0xFF55, kMainHeader},     // tile-part lengths
+    {0xFF57, kMainHeader},     // packet lengths of the main header
     {0xFF58, kTilePartHeader}, // packet lengths of a tile-part
     {kPackedHeaders, kMainHeader},
     {kPackedTileHeaders, kTilePartHeader},
-    {0xFF91, 0}, // start of a packet, which no header may hold
-    {0xFF63, kMainHeader}, // component registration
+    {0xFF91, 0},                             // start of a packet, which no header may hold
+    {0xFF63, kMainHeader},                   // component registration
     {0xFF64, kMainHeader | kTilePartHeader}, // comment
     {0xFF74, kMainHeader | kTilePartHeader}, // component transformation
-    {0xFF78, kMainHeader}, // component depths
-    {0xFF50, kMainHeader}, // capabilities
-    {0xFF59, kMainHeader}, // profile
+    {0xFF78, kMainHeader},                   // component depths
+    {0xFF50, kMainHeader},                   // capabilities
+    {0xFF59, kMainHeader},                   // profile
     {0xFF75, kMainHeader | kTilePartHeader}, // component collection
     {0xFF77, kMainHeader | kTilePartHeader}, // component transformation order
 };
