@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -115,6 +116,65 @@ std::string WriteTerminatedPasses()
 {
     auto path = GetFolder().Name("terminated-passes.jp2");
     WriteTerminatedPassesCodeStream(path, kHonestSide, kHonestSide, 6, 16);
+    return path;
+}
+
+/// Appends big-endian fields to a JPEG 2000 code stream.
+class CCodeStream
+{
+public:
+    CCodeStream& Put(std::uint64_t value, int numBytes)
+    {
+        for (int shift = 8 * (numBytes - 1); shift >= 0; shift -= 8)
+            bytes_.push_back(static_cast<unsigned char>(value >> shift));
+        return *this;
+    }
+
+    /// The start, and the size marker of one unsigned component of 8 bits, in one tile.
+    CCodeStream& Start(std::uint32_t side)
+    {
+        Put(0xFF4F, 2).Put(0xFF51, 2).Put(41, 2).Put(0, 2).Put(side, 4).Put(side, 4).Put(0, 8).Put(side, 4);
+        return Put(side, 4).Put(0, 8).Put(1, 2).Put(0x070101, 3);
+    }
+
+    /// A coding style of one resolution and precincts of 2^`precinctExponent`, and no quantisation.
+    CCodeStream& Style(int blockExponent, int numLayers, int precinctExponent)
+    {
+        Put(0xFF52, 2).Put(13, 2).Put(1, 1).Put(0, 1).Put(static_cast<std::uint32_t>(numLayers), 2).Put(0, 1).Put(0, 1);
+        Put(static_cast<std::uint32_t>(blockExponent - 2), 1).Put(static_cast<std::uint32_t>(blockExponent - 2), 1);
+        Put(0, 1).Put(1, 1).Put(static_cast<std::uint32_t>(precinctExponent * 17), 1);
+        return Put(0xFF5C, 2).Put(4, 2).Put(0x40, 1).Put(8 << 3, 1);
+    }
+
+    /// One tile-part holding all that follows it, up to the end.
+    CCodeStream& TilePart() { return Put(0xFF90, 2).Put(10, 2).Put(0, 2).Put(0, 4).Put(0, 1).Put(1, 1).Put(0xFF93, 2); }
+
+    void End(const std::string& path)
+    {
+        Put(0xFFD9, 2);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+    }
+
+    std::vector<unsigned char>& GetBytes() { return bytes_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+/// What costs OpenJPEG most for each byte of a file: packets that bring nothing, one byte each, here 4.2 million of
+/// them in the 256 layers of 16,384 precincts of 2048 by 2048 pixels.
+std::string WriteEmptyPackets()
+{
+    auto path = GetFolder().Name("empty-packets.jp2");
+    constexpr int kSide = 2048;
+    constexpr int kPrecinctExponent = 4;
+    constexpr int kNumLayers = 256;
+    CCodeStream stream;
+    stream.Start(kSide).Style(kPrecinctExponent, kNumLayers, kPrecinctExponent).TilePart();
+    stream.GetBytes().resize(stream.GetBytes().size() +
+                             std::size_t{kSide >> kPrecinctExponent} * (kSide >> kPrecinctExponent) * kNumLayers);
+    stream.End(path);
     return path;
 }
 
@@ -251,6 +311,7 @@ void RegisterHostileFiles()
         // Within what an honest file of their size may cost, and so read.
         {"CodeBlocksOf16By8", BenchmarkFile("blocks-16x8.jp2"), VEL_OK},
         {"26PassesOnOneByte", BenchmarkFile("passes-26.jp2"), VEL_OK},
+        {"EmptyPackets", WriteEmptyPackets, VEL_OK},
     };
     Register(files);
 }
