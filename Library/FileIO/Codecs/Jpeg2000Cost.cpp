@@ -57,6 +57,9 @@ constexpr double kMarkerNs = 100.0;  ///< of reading a marker segment
 /// Of each byte that OpenJPEG walks through two at a time after a marker that it does not know: 11.5 ns measured for
 /// bytes that are all markers, which it looks up, and 5 ns for others.
 constexpr double kWalkedByteNs = 12.0;
+/// Of each byte of the packet lengths of tile-parts, which OpenJPEG decodes one at a time: 7.6 ns measured, against
+/// 0.4 ns for bytes of other segments that it passes over.
+constexpr double kPacketLengthByteNs = 8.0;
 constexpr double kProgressionStepNs = 10.0; ///< of a step of the packet iterator
 
 // The costliest of the honest files that the count lets through in memory, read as a host reads them, the header and
@@ -417,7 +420,8 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
 
     cost.work += kFileByteNs * static_cast<double>(layout.fileSize) +
                  kMarkerNs * static_cast<double>(layout.numMarkers) +
-                 kWalkedByteNs * static_cast<double>(layout.numWalkedBytes);
+                 kWalkedByteNs * static_cast<double>(layout.numWalkedBytes) +
+                 kPacketLengthByteNs * static_cast<double>(layout.numPacketLengthBytes);
 
     // While decoding, OpenJPEG holds the image and the coded data of a tile; then we copy the image. The many small
     // records of the tiles stay with the allocator, but the large blocks go back to the system.

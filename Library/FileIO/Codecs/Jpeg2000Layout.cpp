@@ -35,6 +35,7 @@ constexpr std::int64_t kQuantisation = 0xFF5C;
 constexpr std::int64_t kComponentQuantisation = 0xFF5D;
 constexpr std::int64_t kRegionOfInterest = 0xFF5E;
 constexpr std::int64_t kProgressionChange = 0xFF5F;
+constexpr std::int64_t kPacketLengths = 0xFF58; ///< of a tile-part
 constexpr std::int64_t kPackedHeaders = 0xFF60;
 constexpr std::int64_t kPackedTileHeaders = 0xFF61;
 constexpr std::int64_t kStartOfTilePart = 0xFF90;
@@ -68,9 +69,9 @@ constexpr SKnownMarker kKnownMarkers[] = {
     {kComponentQuantisation, kMainHeader | kTilePartHeader},
     {kProgressionChange, kMainHeader | kTilePartHeader},
     {kImageAndTileSize, kBeforeSize},
-    {0xFF55, kMainHeader},     // tile-part lengths
-    {0xFF57, kMainHeader},     // packet lengths of the main header
-    {0xFF58, kTilePartHeader}, // packet lengths of a tile-part
+    {0xFF55, kMainHeader}, // tile-part lengths
+    {0xFF57, kMainHeader}, // packet lengths of the main header
+    {kPacketLengths, kTilePartHeader},
     {kPackedHeaders, kMainHeader},
     {kPackedTileHeaders, kTilePartHeader},
     {0xFF91, 0},                             // start of a packet, which no header may hold
@@ -436,6 +437,8 @@ bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t 
         isRead = ReadProgressionChange(tile, end);
     else if (marker == kPackedHeaders || marker == kPackedTileHeaders)
         GetTileCoding(tile).hasPackedHeaders = true;
+    else if (marker == kPacketLengths)
+        layout_.numPacketLengthBytes += end - start - 2;
     fields.MoveTo(end);
     return isRead;
 }

@@ -118,6 +118,8 @@ struct SJpeg2000Layout
     std::int64_t numTileParts = 0;
     /// Of the main header, which OpenJPEG reads two at a time after a marker that it does not know.
     std::int64_t numWalkedBytes = 0;
+    /// Of the segments of packet lengths in tile-part headers, which OpenJPEG reads one at a time.
+    std::int64_t numPacketLengthBytes = 0;
 
     std::int64_t GetNumTiles() const { return numTilesAcross * numTilesDown; }
 
