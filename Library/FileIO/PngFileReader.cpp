@@ -6,6 +6,9 @@
 #include "FileIO/PngHandlers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
 
 namespace Velnor::FileIO
 {
@@ -23,30 +26,143 @@ constexpr const char* kDataFailure = "Error reading image data";
 constexpr png_byte kUnusedChunks[] = "eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
 constexpr int kChunkNameSize = 5;
 
-/// libpng's time for a byte of the file in chunks without data, the costliest: 66 ns for each chunk of 12 bytes. A
-/// file is read no further than the time that its image may take allows. That lets an image of one pixel hold 160 MB
-/// of chunks, and one of 8192 by 8192 pixels, whose noise Pillow writes in 67 MB, 2.4 GB.
+// What libpng and zlib take to read a file, in nanoseconds as the reading budget counts them: above the most
+// measured, on files of one pixel behind millions of the chunks or blocks that cost most, and on honest noise.
+/// A chunk's header, its CRC and its handling: at most 130 ns measured, for a transparency chunk sent again, of whose
+/// repetition libpng makes a warning; 64 ns for an empty chunk of image data.
+constexpr double kChunkNs = 150.0;
+/// A byte of a chunk, read and put through its CRC: 1.1 ns measured in chunks of a megabyte. So counted, an image of
+/// one pixel may come behind 160 MB of chunks, and one of 8192 by 8192 pixels, whose noise Pillow writes in 67 MB,
+/// behind 2.4 GB.
 constexpr double kByteNs = 6.0;
+/// A byte of image data as zlib inflates it at the most: each empty dynamic block, of 11.5 bytes, makes it build its
+/// code tables, which took 1.1 us, 91 to 102 ns a byte. Stored blocks take 1.7 ns a byte, empty fixed ones 11.
+constexpr double kInflatedByteNs = 100.0;
+/// Following a chunk of image data to the next: 7 ns measured for empty ones.
+constexpr double kFollowedChunkNs = 20.0;
+/// The rest of reading a sample, unfiltering, transformations and copies, inflation included: at most 25 ns measured,
+/// for interlaced noise of a palette with transparency, composed over its background.
+constexpr double kSampleNs = 30.0;
+/// libpng's visits to a row of each pass: 155 ns measured, its sample included, for the same of one pixel a row.
+constexpr double kRowNs = 200.0;
+
+constexpr long kChunkLengthSize = 4;
+constexpr png_byte kImageDataName[] = {'I', 'D', 'A', 'T'};
+constexpr long kChunkHeaderSize = kChunkLengthSize + sizeof kImageDataName; ///< its length, then its name
+constexpr long kChunkCrcSize = 4;
+
+// The most image data that an honest encoder writes for the rows that libpng inflates, filter bytes included. Fixed
+// codes give a byte 9 bits at most, and stored blocks add 5 bytes in 65,535. A flush after every row adds the most
+// for small rows: libpng's, at level 0, 10 bytes a row, a stored block for the row and the empty one of the flush.
+// zlib's header and check, and the blocks of a tiny image, take the rest.
+constexpr double kMostDataBitsPerRowByte = 9.0;
+constexpr double kMostDataBytesPerRow = 16.0;
+constexpr double kMostDataBytesPerStream = 1024.0;
+constexpr int kNumPasses = 7;
+
+/// The rows of an image of one byte a pixel as libpng inflates them, in each pass.
+struct SRows
+{
+    SRows(png_uint_32 width, png_uint_32 height, bool isInterlaced)
+    {
+        for (int pass = 0; pass < (isInterlaced ? kNumPasses : 1); ++pass)
+        {
+            const double numPassColumns = isInterlaced ? PNG_PASS_COLS(width, pass) : width;
+            const double numPassRows = isInterlaced ? PNG_PASS_ROWS(height, pass) : height;
+            if (numPassColumns > 0) // a pass without columns has no rows either
+            {
+                numBytes += numPassRows * (1 + numPassColumns);
+                numRows += numPassRows;
+            }
+        }
+    }
+
+    /// The most image data that an honest encoder writes for them.
+    double GetMostDataBytes() const
+    {
+        return numBytes * kMostDataBitsPerRowByte / CHAR_BIT + numRows * kMostDataBytesPerRow + kMostDataBytesPerStream;
+    }
+
+    double numBytes = 0.0; ///< of every row, with its filter byte
+    double numRows = 0.0;
+};
+
 constexpr const char* kTooLong = "PNG file holds more than an honest file of its size can need";
+
+/// Reads the headers of a file's chunks from where the file stands, a block at a time, and seeks past what it need not
+/// read, so that small chunks cost no seek each.
+class CChunkWalk
+{
+public:
+    explicit CChunkWalk(std::FILE* file) : file_(file), block_(kBlockSize) {}
+
+    /// The header of the chunk that follows `numSkipped` bytes more. False if the file ends first.
+    /// @throws CFileIoError if the position cannot be reached
+    bool ReadHeader(long numSkipped, png_byte (&header)[kChunkHeaderSize])
+    {
+        const auto numReady = static_cast<long>(end_ - position_);
+        if (numSkipped >= 0 && numSkipped <= numReady)
+            position_ += static_cast<std::size_t>(numSkipped);
+        else if (std::fseek(file_, numSkipped - numReady, SEEK_CUR) == 0) // from the end of the block
+            position_ = end_ = 0;
+        else
+            VELNOR_THROW(CFileIoError, kTooLong);
+        if (end_ - position_ < sizeof header)
+            Fill();
+        if (end_ - position_ < sizeof header)
+            return false;
+        std::copy_n(block_.data() + position_, sizeof header, header);
+        position_ += sizeof header;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 1 << 16;
+
+    /// What is left of the block moves to its start, and the file fills the rest.
+    void Fill()
+    {
+        png_byte* const start = block_.data();
+        end_ = static_cast<std::size_t>(std::copy(start + position_, start + end_, start) - start);
+        position_ = 0;
+        end_ += std::fread(start + end_, 1, block_.size() - end_, file_);
+    }
+
+    std::FILE* file_;
+    std::vector<png_byte> block_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+};
 
 } // namespace
 
 void CPngFileReader::ReadCounted(png_structp png, png_bytep data, std::size_t length)
 {
     auto& decoder = *static_cast<SDecoder*>(png_get_io_ptr(png));
-    decoder.numBytesRead += static_cast<double>(length);
-    if (decoder.numBytesRead > decoder.mostBytes)
-    {
-        // Until the header chunk, the first, has been read, the size is 0 by 0; a larger one than any reader takes
-        // is refused once libpng has read up to the pixels.
-        const double numSamples = std::min(static_cast<double>(png_get_image_width(png, decoder.info)) *
-                                               png_get_image_height(png, decoder.info),
-                                           static_cast<double>(kMaxFilePixels));
-        decoder.mostBytes = GetMostReadingNs(numSamples) / kByteNs;
-        decoder.isTooLong = decoder.numBytesRead > decoder.mostBytes;
-    }
+    const bool isChunkHeader = (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR;
+    decoder.Count((isChunkHeader ? kChunkNs : 0.0) + kByteNs * static_cast<double>(length));
     if (decoder.isTooLong || std::fread(data, 1, length, decoder.file.get()) != length)
         png_error(png, "Read Error");
+}
+
+void CPngFileReader::SDecoder::Count(double ns)
+{
+    numNs += ns;
+    if (numNs > mostNs)
+    {
+        mostNs = GetMostNs();
+        isTooLong = numNs > mostNs;
+    }
+}
+
+double CPngFileReader::SDecoder::GetMostNs() const
+{
+    // Until the header chunk, the first, has been read, the size is 0 by 0; a larger one than any reader takes is
+    // refused once libpng has read up to the pixels.
+    const double numSamples =
+        std::min(static_cast<double>(png_get_image_width(png, info)) * png_get_image_height(png, info),
+                 static_cast<double>(kMaxFilePixels));
+    return GetMostReadingNs(numSamples);
 }
 
 CPngFileReader::SDecoder::~SDecoder()
@@ -114,6 +230,48 @@ void CPngFileReader::ReadHeader()
         VELNOR_THROW(CFileIoError, "Only 8bpp images supported");
     width_ = static_cast<int>(png_get_image_width(png, info));
     height_ = static_cast<int>(png_get_image_height(png, info));
+    FollowImageData();
+}
+
+/// libpng has read up to the header of the first chunk of image data. The chunks of image data are followed by
+/// seeking, so that a stream longer than an honest encoder writes, or one that would cost more to inflate than the
+/// image may take, is refused before anything is inflated. Every byte of it is counted as zlib's costliest, and the
+/// pixels as libpng's work on them costs, before they are read.
+/// @throws CFileIoError if it is refused
+void CPngFileReader::FollowImageData()
+{
+    auto& decoder = *decoder_;
+    std::FILE* const file = decoder.file.get();
+    std::fpos_t dataStart{};
+    if (std::fgetpos(file, &dataStart) != 0)
+        VELNOR_THROW(CFileIoError, kTooLong);
+
+    const SRows rows(width_, height_, png_get_interlace_type(decoder.png, decoder.info) != PNG_INTERLACE_NONE);
+    decoder.Count(kRowNs * rows.numRows + kSampleNs * width_ * height_);
+    const double mostBytes = rows.GetMostDataBytes();
+    const double mostNs = decoder.GetMostNs();
+    double numBytes = 0.0;
+    double numChunks = 0.0;
+    CChunkWalk walk(file);
+    png_byte header[kChunkHeaderSize] = {};
+    // A length beyond the most bytes is refused before it is passed over, so that every seek fits a long.
+    for (long numSkipped = -kChunkHeaderSize;
+         walk.ReadHeader(numSkipped, header) &&
+         std::memcmp(&header[kChunkLengthSize], kImageDataName, sizeof kImageDataName) == 0;
+         numSkipped = static_cast<long>(png_get_uint_32(header)) + kChunkCrcSize)
+    {
+        numBytes += png_get_uint_32(header);
+        ++numChunks;
+        decoder.Count(kFollowedChunkNs);
+        // What libpng will count as it reads them.
+        const double readingNs = kByteNs * (numBytes + numChunks * (kChunkHeaderSize + kChunkCrcSize)) +
+                                 kChunkNs * numChunks + kInflatedByteNs * numBytes;
+        if (numBytes > mostBytes || decoder.numNs + readingNs > mostNs)
+            VELNOR_THROW(CFileIoError, kTooLong);
+    }
+    if (std::fsetpos(file, &dataStart) != 0)
+        VELNOR_THROW(CFileIoError, kTooLong);
+    decoder.Count(kInflatedByteNs * numBytes);
 }
 
 void CPngFileReader::ReadImage(const GreyView& image)

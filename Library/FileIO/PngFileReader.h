@@ -40,11 +40,17 @@ private:
         SDecoder& operator=(const SDecoder&) = delete;
         ~SDecoder();
 
+        /// Adds work to the count, and notes whether it is more than the size known so far allows.
+        void Count(double ns);
+
+        /// What the size known so far allows.
+        double GetMostNs() const;
+
         png_struct_def* png = nullptr;
         png_info_def* info = nullptr;
         FilePtr file;
-        double numBytesRead = 0; ///< after the signature
-        double mostBytes = 0;    ///< that the size known so far allows
+        double numNs = 0;  ///< of the work counted, from the signature on
+        double mostNs = 0; ///< that the size known so far allows
         bool isTooLong = false;
     };
 
@@ -53,6 +59,7 @@ private:
 
     void Init();
     void ReadHeader();
+    void FollowImageData();
     void RequestComposition() const;
     std::optional<std::array<unsigned char, 256>> GetGreyPalette() const;
     void ReadGreyRows(const GreyView& image);

@@ -1,11 +1,14 @@
 #include "FileIO/FileIoError.h"
 #include "FileIO/ImageFileReader.h"
 #include "FileIO/ImageFileWriter.h"
+#include "FileIO/JumpPoint.h"
+#include "FileIO/PngHandlers.h"
 #include "Support/ColourTableBmp.h"
 #include "Support/TerminatedPassesJpeg2000.h"
 #include "Support/TestImages.h"
 
 #include <boost/crc.hpp>
+#include <zlib.h>
 
 using namespace Velnor;
 using namespace Velnor::FileIO;
@@ -267,6 +270,129 @@ TEST(Png, Refusals)
     });
 }
 
+namespace
+{
+
+void AppendBigEndian(Bytes& bytes, std::uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<unsigned char>(word >> shift));
+}
+
+void AppendChunk(Bytes& png, const char* name, const Bytes& body)
+{
+    AppendBigEndian(png, static_cast<std::uint32_t>(body.size()));
+    const auto start = png.size();
+    png.insert(png.end(), name, name + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    boost::crc_32_type checksum;
+    checksum.process_bytes(&png[start], png.size() - start);
+    AppendBigEndian(png, checksum());
+}
+
+/// A grey image of 8 bits, whose image data follow `chunks`.
+Bytes MakePng(std::uint32_t width, std::uint32_t height, const Bytes& chunks, const Bytes& imageData)
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    AppendBigEndian(header, width);
+    AppendBigEndian(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    AppendChunk(png, "IHDR", header);
+    png.insert(png.end(), chunks.begin(), chunks.end());
+    AppendChunk(png, "IDAT", imageData);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+/// A pixel of level 7, whose zlib stream holds `blocks` before its one stored block, behind `chunks`.
+Bytes MakeOnePixelPng(const Bytes& chunks, const Bytes& blocks)
+{
+    Bytes stream{0x78, 0x01};
+    stream.insert(stream.end(), blocks.begin(), blocks.end());
+    stream.insert(stream.end(), {0x01, 2, 0, 0xFD, 0xFF, 0, 7, 0, 9, 0, 8}); // the row, and its Adler-32
+    return MakePng(1, 1, chunks, stream);
+}
+
+Bytes Repeat(const Bytes& piece, int times)
+{
+    Bytes bytes;
+    for (int i = 0; i < times; ++i)
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+}
+
+/// libpng's writer, whose errors end the calls in progress.
+struct SPngEncoder
+{
+    SPngEncoder() = default;
+    SPngEncoder(const SPngEncoder&) = delete;
+    SPngEncoder& operator=(const SPngEncoder&) = delete;
+    ~SPngEncoder() { png_destroy_write_struct(&png, &info); }
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    png_infop info = png_create_info_struct(png);
+};
+
+/// A zlib stream of one block in fixed codes, each byte a literal.
+Bytes DeflateInFixedCodes(const Bytes& bytes)
+{
+    Bytes stream{0x78, 0x01};
+    std::uint32_t bits = 0;
+    int numBits = 0;
+    const auto put = [&](std::uint32_t code, int length) { // the code's highest bit first
+        for (int bit = length - 1; bit >= 0; --bit, ++numBits)
+            bits |= (code >> bit & 1) << numBits;
+        for (; numBits >= 8; numBits -= 8, bits >>= 8)
+            stream.push_back(static_cast<unsigned char>(bits));
+    };
+    put(0b110, 3); // final, and fixed codes: the fields go lowest bit first
+    for (const unsigned char byte : bytes)
+        byte < 144 ? put(0x30 + byte, 8) : put(0x190 + byte - 144, 9);
+    put(0, 7 + 7); // the end of the block, and to the next byte
+    AppendBigEndian(stream, adler32(adler32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    return stream;
+}
+
+struct SPngCoding
+{
+    int level;
+    bool isInterlaced;
+    int strategy = Z_DEFAULT_STRATEGY;
+    int numRowsBetweenFlushes = 0; ///< 0 for none
+    std::size_t bufferSize = 0;    ///< of the compressed data, and so of the image data chunks; 0 for libpng's
+};
+
+/// As libpng writes it.
+Bytes EncodePng(const GreyImage& image, const SPngCoding& coding)
+{
+    const SPngEncoder encoder;
+    Bytes png;
+    const auto append = [](png_structp state, png_bytep data, std::size_t size) {
+        auto& bytes = *static_cast<Bytes*>(png_get_io_ptr(state));
+        bytes.insert(bytes.end(), data, data + size);
+    };
+    EXPECT_TRUE(RunWithJumpPoint(png_jmpbuf(encoder.png), [&] {
+        png_set_write_fn(encoder.png, &png, append, [](png_structp) {});
+        png_set_IHDR(encoder.png, encoder.info, image.width(), image.height(), 8, PNG_COLOR_TYPE_GRAY,
+                     coding.isInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(encoder.png, coding.level);
+        png_set_compression_strategy(encoder.png, coding.strategy);
+        if (coding.bufferSize > 0)
+            png_set_compression_buffer_size(encoder.png, coding.bufferSize);
+        png_set_flush(encoder.png, coding.numRowsBetweenFlushes);
+        png_write_info(encoder.png, encoder.info);
+        for (int pass = png_set_interlace_handling(encoder.png); pass > 0; --pass)
+            for (int y = 0; y < image.height(); ++y)
+                png_write_row(encoder.png, image[y]);
+        png_write_end(encoder.png, encoder.info);
+    }));
+    return png;
+}
+
+} // namespace
+
 // libpng reads and checks every chunk before the pixels, also those that nothing uses; a file that holds more than its
 // image may take the time to read is refused, whatever it declares.
 TEST(Png, ReadsNoFurtherThanItsImageMayTakeTheTimeTo)
@@ -275,18 +401,14 @@ TEST(Png, ReadsNoFurtherThanItsImageMayTakeTheTimeTo)
     constexpr std::ptrdiff_t kHeaderEnd = 33; // the signature, then the header chunk
     const auto behindAChunk = [&](std::uint32_t numBytes, bool isWhole) {
         Bytes file(ramp.begin(), ramp.begin() + kHeaderEnd);
-        const auto append = [&](std::uint32_t word) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                file.push_back(static_cast<unsigned char>(word >> shift));
-        };
-        append(numBytes);
+        AppendBigEndian(file, numBytes);
         file.insert(file.end(), {'j', 'u', 'N', 'k'});
         if (!isWhole)
             return file;
         file.resize(file.size() + numBytes);
         boost::crc_32_type checksum;
         checksum.process_bytes(&file[kHeaderEnd + 4], numBytes + 4);
-        append(checksum());
+        AppendBigEndian(file, checksum());
         file.insert(file.end(), ramp.begin() + kHeaderEnd, ramp.end());
         return file;
     };
@@ -299,6 +421,72 @@ TEST(Png, ReadsNoFurtherThanItsImageMayTakeTheTimeTo)
     const auto name = folder.Write("2-gb.png", behindAChunk(INT32_MAX, false));
     std::filesystem::resize_file(name, kHeaderEnd + 8 + std::uintmax_t{INT32_MAX} + 4);
     EXPECT_ERROR(CFileIoError, "holds more than an honest file of its size can need", Load(name));
+}
+
+TEST(Png, ReadsWhatHonestEncodersWrite)
+{
+    // Sent with each row, or each row of each pass, a flush adds the most to small rows, at level 0 ten bytes.
+    const struct
+    {
+        const char* what;
+        GreyImage image;
+        SPngCoding coding;
+    } cases[] = {
+        {"one pixel, stored", MakeFlatImage(1, 1, 9), {0, false}},
+        {"one pixel, interlaced, flushed", MakeFlatImage(1, 1, 9), {9, true, Z_DEFAULT_STRATEGY, 1}},
+        {"one pixel a row, stored, flushed, in chunks of 16 bytes",
+         ToImage(Synthetic::MakeNoise(1, 3000, 1)),
+         {0, false, Z_DEFAULT_STRATEGY, 1, 16}},
+        {"seven pixels a row, interlaced, stored, flushed",
+         ToImage(Synthetic::MakeNoise(7, 1000, 2)),
+         {0, true, Z_DEFAULT_STRATEGY, 1}},
+        {"noise, stored in chunks of 64 bytes",
+         ToImage(Synthetic::MakeNoise(640, 480, 3)),
+         {0, false, Z_DEFAULT_STRATEGY, 0, 64}},
+    };
+    const CTemporaryFolder folder;
+    for (const auto& test : cases)
+        EXPECT_EQ(GetLargestDifference(Load(folder.Write("eye.png", EncodePng(test.image, test.coding))), test.image),
+                  0)
+            << test.what;
+
+    // The simplest deflaters give every byte a literal of the fixed codes, and those from 144 on take 9 bits.
+    auto bright = ToImage(Synthetic::MakeNoise(4096, 16, 4));
+    std::transform(bright.begin(), bright.end(), bright.begin(), [](int level) { return 144 + level % 112; });
+    Bytes rows;
+    for (int y = 0; y < bright.height(); ++y)
+    {
+        rows.push_back(0); // no filter
+        rows.insert(rows.end(), bright[y], bright[y] + bright.width());
+    }
+    const auto png = MakePng(bright.width(), bright.height(), {}, DeflateInFixedCodes(rows));
+    EXPECT_EQ(GetLargestDifference(Load(folder.Write("eye.png", png)), bright), 0);
+}
+
+// Each empty dynamic block makes zlib build its code tables, which costs 1.1 us for 11.5 bytes: more image data than
+// an honest encoder writes for an image is refused before it is inflated. Every chunk costs libpng a good deal more
+// than its bytes, most when it repeats one that libpng knows, and of which it warns.
+TEST(Png, RefusesWhatZlibAndLibpngWouldTakeLongerForThanAnHonestFile)
+{
+    // Two empty dynamic blocks: HLIT 257, HDIST 1 and 18 code-length codes; 256 zeros by code 18, then the end of
+    // block and a distance, of lengths 1 and 0; then the end of the block.
+    const Bytes twoEmptyBlocks{0x04, 0xC0, 0x81, 0x08, 0x00, 0x00, 0x00, 0x00, 0x20, 0x7F, 0xEB, 0x43,
+                               0x00, 0x1C, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF2, 0xB7, 0x3E};
+    Bytes emptyImageData;
+    AppendChunk(emptyImageData, "IDAT", {});
+    Bytes repeatedTransparency;
+    AppendChunk(repeatedTransparency, "tRNS", {0, 0});
+    const CTemporaryFolder folder;
+    for (const auto& png :
+         {MakeOnePixelPng({}, Repeat(twoEmptyBlocks, 40)), MakeOnePixelPng(Repeat(emptyImageData, 50'000), {}),
+          MakeOnePixelPng(Repeat(repeatedTransparency, 50'000), {})})
+        EXPECT_EQ(PixelsOf(Load(folder.Write("eye.png", png))), (Bytes{7}));
+
+    const char* const tooLong = "holds more than an honest file of its size can need";
+    for (const auto& png :
+         {MakeOnePixelPng({}, Repeat(twoEmptyBlocks, 10'000)), MakeOnePixelPng(Repeat(emptyImageData, 5'000'000), {}),
+          MakeOnePixelPng(Repeat(repeatedTransparency, 5'000'000), {})})
+        EXPECT_ERROR(CFileIoError, tooLong, Load(folder.Write("eye.png", png)));
 }
 
 TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
