@@ -316,19 +316,83 @@ void RegisterHostileFiles()
     Register(files);
 }
 
-void RegisterOtherFormatFiles()
+std::function<std::string()> PngBehindEmptyBlocks(const char* name, std::uint32_t width, std::uint32_t height,
+                                                  std::size_t numBlockPairs)
+{
+    return [=] {
+        return WriteInChild(name, [=](auto& path) { WritePngBehindEmptyBlocks(path, width, height, numBlockPairs); });
+    };
+}
+
+std::function<std::string()> PngBehindChunks(const char* name, const char* chunkName, const Bytes& body, int count)
+{
+    return [=] { return WriteInChild(name, [=](auto& path) { WritePngBehindChunks(path, chunkName, body, count); }); };
+}
+
+// The costliest honest files of the other formats, each format's costliest kind of byte, and the files that cost
+// more than an honest one of their size once.
+
+void RegisterPnmPgxAndBmpFiles()
 {
     const SFileCase files[] = {
-        // The costliest honest files of the other formats, and those that cost more than such a file once.
         {"HonestPgmNoise", Written("noise.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); }), VEL_OK},
+        {"PgmOfOneSampleARow", Written("column.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kOneSampleARow); }),
+         VEL_OK},
         {"HonestTextPgmNoise", Written("noise-text.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kText); }),
          VEL_OK},
         {"TextPgmOf8BytesASample",
          Written("noise-wide.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kWideText); }), VEL_OK},
+        {"TextPgmOfCommentsBetweenSamples",
+         Written("comments.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kCommentedText); }), VEL_OK},
+        {"HonestPgxNoise", Written("noise-pgx.pgm", WriteNoisePgx), VEL_OK},
+        {"BmpOfOnePixelARow", Written("column.bmp", WriteBmpOfOnePixelARow), VEL_OK},
+    };
+    Register(files);
+}
+
+void RegisterPngFiles()
+{
+    // Pairs of empty dynamic blocks: 151 MB, 300 MB and 2.35 GB; then as many as an honest file of 8192 by 8192 may
+    // hold, 75.4 MB, and as many as the count lets an image of one pixel a row hold, 9.1 MB.
+    constexpr std::size_t kPairsOf151Mb = 6'565'000;
+    constexpr std::size_t kPairsOf300Mb = 13'043'000;
+    constexpr std::size_t kPairsOf2350Mb = 102'174'000;
+    constexpr std::size_t kMostPairsOfAnHonestSize = 3'280'000;
+    constexpr std::size_t kMostPairsOfOnePixelARow = 395'000;
+    const SFileCase files[] = {
+        {"HonestPngNoiseInAPaletteWithTransparency",
+         Written("noise.png", [](auto& path) { WriteHonestPngNoise(path, EPngForm::kPaletteWithTransparency); }),
+         VEL_OK},
+        {"HonestPngOfOnePixelARowFlushedAfterEach",
+         Written("column.png", [](auto& path) { WriteHonestPngNoise(path, EPngForm::kOnePixelARowFlushed); }), VEL_OK},
         {"PngWithCompressedText", Written("text.png", WritePngWithCompressedText), VEL_OK},
         {"PngBehindUnusedChunks", Written("unused.png", WritePngBehindUnusedChunks), VEL_ERROR_READ},
+        {"PngBehindEmptyDynamicBlocks", PngBehindEmptyBlocks("blocks.png", 1, 1, kPairsOf151Mb), VEL_ERROR_READ},
+        {"Png2048By2048BehindEmptyDynamicBlocks", PngBehindEmptyBlocks("blocks-2048.png", 2048, 2048, kPairsOf300Mb),
+         VEL_ERROR_READ},
+        {"Png8192By8192BehindEmptyDynamicBlocks", PngBehindEmptyBlocks("blocks-8192.png", 8192, 8192, kPairsOf2350Mb),
+         VEL_ERROR_READ},
+        {"Png8192By8192OfEmptyBlocksAsManyAsAnHonestSize",
+         PngBehindEmptyBlocks("honest-blocks.png", 8192, 8192, kMostPairsOfAnHonestSize), VEL_OK},
+        {"PngOfOnePixelARowOfEmptyBlocksAsManyAsCounted",
+         PngBehindEmptyBlocks("column-blocks.png", 1, kMostPngSide, kMostPairsOfOnePixelARow), VEL_OK},
+        {"PngBehindEmptyImageDataChunks", PngBehindChunks("empty-chunks.png", "IDAT", {}, 13'000'000), VEL_ERROR_READ},
+        {"PngBehindARepeatedTransparencyChunk", PngBehindChunks("repeated-chunks.png", "tRNS", {0, 0}, 12'000'000),
+         VEL_ERROR_READ},
+    };
+    Register(files);
+}
+
+void RegisterJpegFiles()
+{
+    const SFileCase files[] = {
         {"JpegFrameBehindApplicationData", Written("behind.jpg", WriteJpegBehindApplicationData), VEL_OK},
         {"JpegOfHeight0", Written("no-height.jpg", WriteJpegOfHeight0), VEL_ERROR_READ},
+        {"JpegOfLongestCodesAndRestarts", Written("longest.jpg", WriteBaselineJpegOfLongestCodes), VEL_OK},
+        {"ProgressiveJpegOf100ScansOfEndOfBandRuns",
+         Written("runs.jpg", [](auto& path) { WriteProgressiveJpegOfEndOfBandRuns(path, false); }), VEL_OK},
+        {"ProgressiveJpegOfEndOfBandRunsAndRestarts",
+         Written("runs-restarts.jpg", [](auto& path) { WriteProgressiveJpegOfEndOfBandRuns(path, true); }), VEL_OK},
         {"HonestArithmeticJpegNoise", Written("noise.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, false); }),
          VEL_OK},
         {"ArithmeticJpegOf99Scans", Written("noise-99.jpg", [](auto& path) { WriteArithmeticJpegNoise(path, true); }),
@@ -337,6 +401,7 @@ void RegisterOtherFormatFiles()
          Written("decisions.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, false); }), VEL_ERROR_READ},
         {"ArithmeticJpegOfRandomDecisions",
          Written("random.jpg", [](auto& path) { WriteArithmeticJpegOfMostDecisions(path, true); }), VEL_ERROR_READ},
+        {"ArithmeticJpegOf100ScansOfThinBands", Written("thin.jpg", WriteArithmeticJpegOfThinBands), VEL_OK},
     };
     Register(files);
 }
@@ -347,5 +412,7 @@ void RegisterFileBenchmarks()
 {
     RegisterHonestJpeg2000Files();
     RegisterHostileFiles();
-    RegisterOtherFormatFiles();
+    RegisterPnmPgxAndBmpFiles();
+    RegisterPngFiles();
+    RegisterJpegFiles();
 }
