@@ -18,6 +18,7 @@ namespace
 constexpr int kSignatureSize = 8;
 constexpr int kColourChannels = 3;
 constexpr int kNumIndices = 256;
+constexpr const char* kHeaderFailure = "Error reading header";
 constexpr const char* kDataFailure = "Error reading image data";
 
 /// Chunks that neither the reader nor the composition over a background uses, and that libpng would inflate or keep:
@@ -26,17 +27,18 @@ constexpr const char* kDataFailure = "Error reading image data";
 constexpr png_byte kUnusedChunks[] = "eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
 constexpr int kChunkNameSize = 5;
 
-// What libpng and zlib take to read a file, in nanoseconds as the reading budget counts them: above the most
-// measured, on files of one pixel behind millions of the chunks or blocks that cost most, and on honest noise.
+// What libpng and zlib take to read a file, in nanoseconds as the reading budget counts them: the most measured, on
+// files of one pixel behind millions of the chunks or blocks that cost most, and on honest noise, with room to spare.
 /// A chunk's header, its CRC and its handling: at most 130 ns measured, for a transparency chunk sent again, of whose
 /// repetition libpng makes a warning; 64 ns for an empty chunk of image data.
 constexpr double kChunkNs = 150.0;
 /// A byte of a chunk, read and put through its CRC: 1.1 ns measured in chunks of a megabyte. So counted, an image of
-/// one pixel may come behind 160 MB of chunks, and one of 8192 by 8192 pixels, whose noise Pillow writes in 67 MB,
-/// behind 2.4 GB.
+/// one pixel may come behind 160 MB of chunks, and noise of 8192 by 8192 pixels, which Pillow writes in 67 MB, behind
+/// 880 MB.
 constexpr double kByteNs = 6.0;
 /// A byte of image data as zlib inflates it at the most: each empty dynamic block, of 11.5 bytes, makes it build its
-/// code tables, which took 1.1 us, 91 to 102 ns a byte. Stored blocks take 1.7 ns a byte, empty fixed ones 11.
+/// code tables, which took 1.1 us, 91 to 102 ns a byte over runs. Stored blocks take 1.7 ns a byte, empty fixed ones
+/// 11.
 constexpr double kInflatedByteNs = 100.0;
 /// Following a chunk of image data to the next: 7 ns measured for empty ones.
 constexpr double kFollowedChunkNs = 20.0;
@@ -221,7 +223,7 @@ void CPngFileReader::ReadHeader()
 {
     png_structp png = decoder_->png;
     png_infop info = decoder_->info;
-    Decode("Error reading header", [=] { png_read_info(png, info); });
+    Decode(kHeaderFailure, [=] { png_read_info(png, info); });
 
     CheckClaimedSize(png_get_image_width(png, info), png_get_image_height(png, info));
     if (png_get_channels(png, info) != 1)
@@ -244,7 +246,7 @@ void CPngFileReader::FollowImageData()
     std::FILE* const file = decoder.file.get();
     std::fpos_t dataStart{};
     if (std::fgetpos(file, &dataStart) != 0)
-        VELNOR_THROW(CFileIoError, kTooLong);
+        VELNOR_THROW(CFileIoError, kHeaderFailure);
 
     const SRows rows(width_, height_, png_get_interlace_type(decoder.png, decoder.info) != PNG_INTERLACE_NONE);
     decoder.Count(kRowNs * rows.numRows + kSampleNs * width_ * height_);
@@ -270,7 +272,7 @@ void CPngFileReader::FollowImageData()
             VELNOR_THROW(CFileIoError, kTooLong);
     }
     if (std::fsetpos(file, &dataStart) != 0)
-        VELNOR_THROW(CFileIoError, kTooLong);
+        VELNOR_THROW(CFileIoError, kHeaderFailure);
     decoder.Count(kInflatedByteNs * numBytes);
 }
 
