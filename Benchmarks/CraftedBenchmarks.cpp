@@ -1,6 +1,7 @@
 // What a picture made to be hard costs each whole-eye request, beside the same request on a synthetic eye of its size.
 // The two are timed in turn within one benchmark, and the counter "eyes" is the ratio of their fastest runs, so that it
-// holds whatever the load of the machine.
+// holds whatever the load of the machine. "MB" is how far one request on the picture raises the resident memory, and
+// "eye_MB" the same for the eye.
 
 #include "Benchmarks.h"
 #include "Support/SyntheticEye.h"
@@ -84,9 +85,19 @@ double MillisecondsOf(const SRequest& request, SPicture& picture, SPictureKind k
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// How far one request raises the resident memory of the process, in MB.
+double PeakMemoryOf(const SRequest& request, SPicture& picture, SPictureKind kind)
+{
+    const double before = StartMeasuringMemory();
+    request.run(picture, kind);
+    return GetPeakMemory() - before;
+}
+
 /// The crafted picture's time is the benchmark's; its code is the label, since it may give a template or not.
 void CostBesideEye(benchmark::State& state, const SRequest& request, SPictureKind kind, SPicture eye, SPicture crafted)
 {
+    state.counters["eye_MB"] = PeakMemoryOf(request, eye, kind);
+    state.counters["MB"] = PeakMemoryOf(request, crafted, kind);
     double craftedMilliseconds = 1e300;
     double eyeMilliseconds = 1e300;
     int code = VEL_OK;
@@ -121,6 +132,13 @@ SPicture MakeIrisImage(SPicture eye, int isoKind)
     return iris;
 }
 
+/// Tiles of 100 pixels, each a dark core of radius 8 in five dark rings of period 10. At every edge threshold the
+/// nested arcs of a target lie near each other, so that nearly every pair of them is merged into a candidate.
+SPicture MakeTargets(int width, int height, int scale = 1)
+{
+    return Synthetic::MakeLatticeOfTargets(width, height, 100 * scale, 8 * scale, 5, 10 * scale);
+}
+
 /// An eye as a camera of 320 by 280 sees it: near, and at the scale of a frame of 640 by 480.
 SPicture MakeNearEye()
 {
@@ -134,9 +152,20 @@ SPicture MakeNearEye()
 
 void RegisterCraftedBenchmarks()
 {
+    using Synthetic::MakeLatticeOfPupils;
+    const SPictureKind eyeImage{kAnyCamera, kEyeImage};
+    const SPictureKind kv3tImage{kKV3TCamera, kEyeImage};
+    const SPictureKind croppedImage{kAnyCamera, kIsoCroppedImage};
+    const SPictureKind maskedImage{kAnyCamera, kIsoMaskedImage};
+    const std::vector<SRequest> eyeRequests{kEnrolTemplate, kMatchTemplate, kCroppedImage, kMaskedImage};
+    const std::vector<SRequest> irisRequests{kEnrolTemplate, kMatchTemplate};
     const auto eye = Synthetic::MakeEye(1, 1);
-    const auto croppedEye = MakeIrisImage(eye, kIsoCroppedKind);
-    const auto maskedEye = MakeIrisImage(eye, kIsoMaskedKind);
+    const auto nearEye = MakeNearEye();
+    const auto largeEye = Synthetic::Render(Synthetic::MakeCapture(1, 1), 2.0);
+    const auto cropped = MakeIrisImage(eye, kIsoCroppedKind);
+    const auto masked = MakeIrisImage(eye, kIsoMaskedKind);
+    const auto latticeLike = [](const SPicture& iris) { return MakeLatticeOfPupils(iris.width, iris.height, 64, 24); };
+    const auto targetsLike = [](const SPicture& iris) { return MakeTargets(iris.width, iris.height); };
     const struct
     {
         const char* name;
@@ -145,36 +174,18 @@ void RegisterCraftedBenchmarks()
         SPicture crafted;
         std::vector<SRequest> requests;
     } roads[] = {
-        {"LatticeOfPupils640x480",
-         {kAnyCamera, kEyeImage},
-         eye,
-         Synthetic::MakeLatticeOfPupils(640, 480, 40, 18),
-         {kEnrolTemplate, kMatchTemplate, kCroppedImage, kMaskedImage}},
-        {"LatticeOfPupils320x280",
-         {kAnyCamera, kEyeImage},
-         MakeNearEye(),
-         Synthetic::MakeLatticeOfPupils(320, 280, 36, 14),
-         {kEnrolTemplate, kMatchTemplate, kCroppedImage, kMaskedImage}},
-        {"LatticeOfPupils1280x960",
-         {kAnyCamera, kEyeImage},
-         Synthetic::Render(Synthetic::MakeCapture(1, 1), 2.0),
-         Synthetic::MakeLatticeOfPupils(1280, 960, 80, 36),
-         {kEnrolTemplate, kMatchTemplate, kCroppedImage, kMaskedImage}},
-        {"RowsOfHighlightsKV3T",
-         {kKV3TCamera, kEyeImage},
-         eye,
-         Synthetic::MakeRowsOfHighlights(40, 16, 6),
-         {kEnrolTemplate, kMatchTemplate, kCroppedImage, kMaskedImage}},
-        {"LatticeOfPupilsAsIsoCropped",
-         {kAnyCamera, kIsoCroppedImage},
-         croppedEye,
-         Synthetic::MakeLatticeOfPupils(croppedEye.width, croppedEye.height, 64, 24),
-         {kEnrolTemplate, kMatchTemplate}},
-        {"LatticeOfPupilsAsIsoMasked",
-         {kAnyCamera, kIsoMaskedImage},
-         maskedEye,
-         Synthetic::MakeLatticeOfPupils(maskedEye.width, maskedEye.height, 64, 24),
-         {kEnrolTemplate, kMatchTemplate}},
+        {"LatticeOfPupils640x480", eyeImage, eye, MakeLatticeOfPupils(640, 480, 40, 18), eyeRequests},
+        {"LatticeOfTargets640x480", eyeImage, eye, MakeTargets(640, 480), eyeRequests},
+        {"LatticeOfPupils320x280", eyeImage, nearEye, MakeLatticeOfPupils(320, 280, 36, 14), eyeRequests},
+        {"LatticeOfTargets320x280", eyeImage, nearEye, MakeTargets(320, 280), eyeRequests},
+        {"LatticeOfPupils1280x960", eyeImage, largeEye, MakeLatticeOfPupils(1280, 960, 80, 36), eyeRequests},
+        {"LatticeOfTargets1280x960", eyeImage, largeEye, MakeTargets(1280, 960, 2), eyeRequests},
+        {"RowsOfHighlightsKV3T", kv3tImage, eye, Synthetic::MakeRowsOfHighlights(40, 16, 6), eyeRequests},
+        {"LatticeOfTargetsKV3T", kv3tImage, eye, MakeTargets(640, 480), eyeRequests},
+        {"LatticeOfPupilsAsIsoCropped", croppedImage, cropped, latticeLike(cropped), irisRequests},
+        {"LatticeOfTargetsAsIsoCropped", croppedImage, cropped, targetsLike(cropped), irisRequests},
+        {"LatticeOfPupilsAsIsoMasked", maskedImage, masked, latticeLike(masked), irisRequests},
+        {"LatticeOfTargetsAsIsoMasked", maskedImage, masked, targetsLike(masked), irisRequests},
     };
     for (const auto& road : roads)
         for (const auto& request : road.requests)

@@ -193,6 +193,16 @@ SPicture MakeLatticeOfPupils(int width, int height, int spacing, int radius)
     });
 }
 
+SPicture MakeLatticeOfTargets(int width, int height, int spacing, int coreRadius, int numRings, int period)
+{
+    return Paint(width, height, [=](int x, int y) {
+        const double beyondCore = std::hypot(x % spacing - spacing / 2, y % spacing - spacing / 2) - coreRadius;
+        const bool isInRing =
+            beyondCore >= 0.0 && beyondCore < numRings * period && std::fmod(beyondCore, period) >= period / 2.0;
+        return beyondCore < 0.0 || isInRing ? 20 : 200;
+    });
+}
+
 SPicture MakeRowsOfHighlights(int spacing, int pupilRadius, int highlightRadius)
 {
     return Paint(kWidth, kHeight, [=](int x, int y) {

@@ -55,6 +55,10 @@ SPicture MakeGridOfPupils();
 /// Dark discs of a radius on a bright ground, their centres `spacing` apart in rows and columns.
 SPicture MakeLatticeOfPupils(int width, int height, int spacing, int radius);
 
+/// Targets on a bright ground, their centres `spacing` apart in rows and columns: each a dark core, and around it
+/// rings of a period, each a bright band and then a dark one of half the period.
+SPicture MakeLatticeOfTargets(int width, int height, int spacing, int coreRadius, int numRings, int period);
+
 /// 640 by 480: a lattice of dark discs, each with a highlight at its centre, as the KV3T camera's light leaves one.
 SPicture MakeRowsOfHighlights(int spacing, int pupilRadius, int highlightRadius);
 
