@@ -3,10 +3,75 @@
 #include "Utils/Circle.h"
 #include "Utils/UtilsError.h"
 
+#include <array>
 #include <bitset>
+#include <limits>
 
 namespace Velnor::Utils
 {
+namespace
+{
+
+constexpr int kNumSectors = 36;
+constexpr int kSectorDegrees = 360 / kNumSectors;
+constexpr int kSectorsPerQuadrant = kNumSectors / 4;
+
+/// A direction this close to a sector's edge, as a fraction of |dx| + |dy|, or about a billionth of a radian, is placed
+/// by the arc tangent itself. Its roundings move an angle by less than 1e-14 radians, so elsewhere both agree.
+constexpr double kEdgeMargin = 1e-9;
+
+/// The definition, which the fast path must match.
+int GetSectorByArcTangent(double dx, double dy)
+{
+    const double degrees = (std::atan2(dy, dx) + kPi) * 180.0 / kPi;
+    return ClampToIndex(degrees / kSectorDegrees, kNumSectors + 1) % kNumSectors;
+}
+
+/// The tangents of the edges inside a quadrant: 10, 20 ... 80 degrees.
+const auto kEdgeTangents = [] {
+    std::array<double, kSectorsPerQuadrant - 1> tangents{};
+    for (std::size_t edge = 0; edge < tangents.size(); ++edge)
+        tangents[edge] = std::tan((edge + 1.0) * kSectorDegrees * kPi / 180.0);
+    return tangents;
+}();
+
+/// The sector of GetAngularSector, inlined where it is called for every point.
+inline int FindSector(double dx, double dy)
+{
+    // Each quadrant starts at a sector's edge. Turned into the first, the direction is (u, v) with u, v > 0.
+    const bool isRight = dx > 0.0;
+    const bool isBelow = dy > 0.0;
+    const int firstSector = (isBelow ? 2 : 0) * kSectorsPerQuadrant + (isRight == isBelow ? 0 : kSectorsPerQuadrant);
+    const double u = isRight == isBelow ? std::abs(dx) : std::abs(dy);
+    const double v = isRight == isBelow ? std::abs(dy) : std::abs(dx);
+
+    // Also false for the axes, and for what is not a finite number.
+    const double margin = kEdgeMargin * (u + v);
+    if (!(u > margin && v > margin && u + v < std::numeric_limits<double>::infinity()))
+        return GetSectorByArcTangent(dx, dy);
+    // Halving the quadrant's nine sectors, each edge looked at must lie clear of the direction.
+    int first = 0;
+    int last = kSectorsPerQuadrant - 1;
+    while (first < last)
+    {
+        const int middle = (first + last) / 2;
+        const double beyondEdge = v - u * kEdgeTangents[middle];
+        if (std::abs(beyondEdge) <= margin)
+            return GetSectorByArcTangent(dx, dy);
+        if (beyondEdge > 0.0)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return firstSector + first;
+}
+
+} // namespace
+
+int GetAngularSector(double dx, double dy)
+{
+    return FindSector(dx, dy);
+}
 
 template <typename T>
 CContour<T>::CContour(const T* xs, const T* ys, int count)
@@ -49,15 +114,9 @@ double CContour<T>::GetRmsDistance(const CCircle<double>& circle) const
 template <typename T>
 int CContour<T>::GetAngularCoverage(const SPoint2D<double>& centre) const
 {
-    constexpr int kNumSectors = 36;
-    constexpr int kSectorDegrees = 360 / kNumSectors;
-
     std::bitset<kNumSectors> covered;
-    for (const auto& point : points_)
-    {
-        const double degrees = (std::atan2(point.y - centre.y, point.x - centre.x) + kPi) * 180.0 / kPi;
-        covered.set(ClampToIndex(degrees / kSectorDegrees, kNumSectors + 1) % kNumSectors);
-    }
+    for (auto point = points_.begin(); point != points_.end() && !covered.all(); ++point)
+        covered.set(FindSector(point->x - centre.x, point->y - centre.y));
     return kSectorDegrees * static_cast<int>(covered.count());
 }
 

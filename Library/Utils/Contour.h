@@ -27,6 +27,10 @@ struct SPolygonStatistics
     double compactness = 0.0; ///< 4 pi area / perimeter^2: 1 for a circle, 0 for a line
 };
 
+/// Which of 36 sectors of 10 degrees holds the direction (dx, dy), as the arc tangent places it: sector k holds the
+/// angles from 10 k - 180 degrees of atan2 on, and straight left, at 180 degrees, falls in sector 0.
+int GetAngularSector(double dx, double dy);
+
 /// The points of a boundary, in the order in which they were traced or sampled. T is int or double.
 template <typename T>
 class CContour

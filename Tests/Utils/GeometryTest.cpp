@@ -58,6 +58,32 @@ TEST(Contour, CoverageCountsSectorsOfTenDegrees)
     EXPECT_EQ(CContour<int>({{-100, 0}, {-100, 1}}).GetAngularCoverage(SPoint2D<int>()), 20);
 }
 
+TEST(Contour, SectorsAreThoseOfTheArcTangent)
+{
+    const auto byArcTangent = [](double dx, double dy) {
+        return ClampToIndex((std::atan2(dy, dx) + kPi) * 180.0 / kPi / 10.0, 37) % 36;
+    };
+    // Offsets of pixels from a pixel and from fitted centres; directions on each edge and a little off it, where the
+    // arc tangent's roundings decide; and what is not a finite number.
+    std::vector<SPoint2D<double>> directions;
+    for (const double centre : {0.0, 0.5, 0.318309886183791})
+        for (int dy = -300; dy <= 300; ++dy)
+            for (int dx = -300; dx <= 300; ++dx)
+                directions.push_back({dx - centre, dy - centre});
+    for (int edge = 0; edge < 36; ++edge)
+        for (const double offAngle : {-1e-9, -1e-12, 0.0, 1e-12, 1e-9})
+            for (const double radius : {1.0, 7.5, 640.0})
+                directions.push_back(PolarToCartesian((edge * 10.0 - 180.0) * kPi / 180.0 + offAngle, radius));
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double odd : {std::nan(""), infinity, -infinity})
+        directions.insert(directions.end(), {{odd, 1.0}, {1.0, odd}, {odd, odd}});
+
+    const auto misplaced = std::find_if(directions.begin(), directions.end(), [&](const auto& direction) {
+        return GetAngularSector(direction.x, direction.y) != byArcTangent(direction.x, direction.y);
+    });
+    EXPECT_TRUE(misplaced == directions.end()) << misplaced->x << ", " << misplaced->y;
+}
+
 TEST(Contour, CentreOfMassIgnoresTheDirection)
 {
     CContour<int> square({{0, 0}, {5, 0}, {10, 0}, {10, 5}, {10, 10}, {5, 10}, {0, 10}, {0, 5}});
