@@ -8,6 +8,8 @@ using namespace Velnor;
 using namespace Velnor::Segmentation;
 using namespace Velnor::Utils;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
 
 namespace
 {
@@ -123,25 +125,68 @@ TEST(PupilFinder, JudgesADiscByCoverageAndGrey)
 
 TEST(PupilFinder, MergesOnlyArcsOfOneCircle)
 {
-    CEdgePupilFinder::Candidates refined;
+    CEdgePupilFinder::Candidates merged;
     const auto finder = AtStage1(CEdgePupilFinder());
-    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(20, 2)});
-    ASSERT_EQ(refined.size(), 3U);
-    EXPECT_THAT(refined[2].circle, IsCircle(50, 50, 19.5, 0.5));
-    EXPECT_EQ(refined[2].contour.GetNumPoints(), 32);
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(20, 2)});
+    ASSERT_EQ(merged.size(), 1U);
+    EXPECT_THAT(merged[0].circle, IsCircle(50, 50, 19.5, 0.5));
+    EXPECT_EQ(merged[0].contour.GetNumPoints(), 32);
 
-    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(11, 0)});
-    EXPECT_EQ(refined.size(), 2U) << "no circle fits both";
-    finder.RefineCircleCandidates(refined, {MakeArc(20, 0), MakeArc(9, 2)});
-    EXPECT_EQ(refined.size(), 2U) << "their radii are too far apart";
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(11, 0)});
+    EXPECT_THAT(merged, IsEmpty()) << "no circle fits both";
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(9, 2)});
+    EXPECT_THAT(merged, IsEmpty()) << "their radii are too far apart";
 }
 
 TEST(PupilFinder, RanksTheBestFirstAndTheRestByScoreOverRadius)
 {
+    CCandidateStore store(256);
+    store.Add(0.10, MakeArc(10, 0));
+    store.Add(0.20, MakeArc(40, 0));
+    store.Add(0.15, MakeArc(5, 0));
     CEdgePupilFinder::Contours ranked;
-    CEdgePupilFinder::RankCandidates(ranked, {{0.10, MakeArc(10, 0)}, {0.20, MakeArc(40, 0)}, {0.15, MakeArc(5, 0)}});
+    store.Rank(ranked);
     ASSERT_EQ(ranked.size(), 3U);
     EXPECT_THAT((std::array{ranked[0][0].x, ranked[1][0].x, ranked[2][0].x}), ElementsAre(60, 90, 55));
+}
+
+// The store keeps the first of the ranking alone; its twin keeps every candidate, and ranks them all at the end.
+TEST(PupilFinder, StoreRanksItsFirstCandidatesAsAStoreOfAllWould)
+{
+    const auto rankAll = [](const std::vector<std::pair<double, SCircleCandidate>>& candidates) {
+        const std::multimap<double, SCircleCandidate> store(candidates.begin(), candidates.end());
+        std::multimap<double, const CContour<int>*> others;
+        for (auto entry = std::next(store.begin()); entry != store.end(); ++entry)
+            others.emplace(entry->first / entry->second.circle.GetRadius(), &entry->second.contour);
+        CEdgePupilFinder::Contours ranked{store.begin()->second.contour};
+        for (const auto& entry : others)
+            ranked.push_back(*entry.second);
+        return ranked;
+    };
+
+    // Few scores and radii, so that many keys are equal; each contour is one point, which names the candidate.
+    const auto noise = Synthetic::MakeNoise(400, 1, 3).pixels;
+    std::vector<std::pair<double, SCircleCandidate>> candidates;
+    candidates.reserve(200);
+    for (int i = 0; i < 200; ++i)
+        candidates.push_back({0.5 + noise[2 * i] % 7, {{0, 0, 5.0 + noise[2 * i + 1] % 3}, CContour<int>({{i, 0}})}});
+    const auto names = [](const CEdgePupilFinder::Contours& contours) {
+        std::vector<int> firstXs;
+        for (const auto& contour : contours)
+            firstXs.push_back(contour[0].x);
+        return firstXs;
+    };
+    const auto all = names(rankAll(candidates));
+    for (const std::size_t capacity : {1U, 2U, 37U, 200U, 256U})
+    {
+        CCandidateStore store(capacity);
+        for (const auto& [score, candidate] : candidates)
+            store.Add(score, candidate);
+        CEdgePupilFinder::Contours ranked;
+        store.Rank(ranked);
+        EXPECT_THAT(names(ranked), ElementsAreArray(all.begin(), all.begin() + std::min(capacity, all.size())))
+            << capacity;
+    }
 }
 
 TEST(PupilRefinement, FollowsTheEdgeOrFallsBackOnTheCandidate)

@@ -25,6 +25,11 @@ constexpr double kBrightFraction = 0.5;
 /// Matching one side of a thin image makes the other side huge.
 constexpr double kMaxWorkingPixels = 4.0 * kStandardWidth * kStandardHeight;
 
+/// A search ranks this many candidates at most, the best of all that it stored, and a stage tries pupils from them
+/// alone. Of 604 real eyes, on every road, no search stored more than 239 candidates, and no stage went further than
+/// the 18th. A lattice of targets stored 16,632 in one search, nearly all of them merged arcs, with 2.2 million points.
+constexpr std::size_t kMaxRankedCandidates = 256;
+
 // Edges outside this range do not count for the mean edge strength.
 constexpr unsigned char kWeakestEdge = 5;
 constexpr unsigned char kStrongestEdge = 245;
@@ -94,14 +99,14 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
 
     std::vector<unsigned char> thresholds;
     CalculateAdaptiveThresholds(thresholds, edge);
-    CandidateStore store;
+    CCandidateStore store(kMaxRankedCandidates);
     GreyImage binary;
     for (const unsigned char threshold : thresholds)
     {
         Image::ThresholdAtOrAbove(binary, edge, threshold);
         EstimateCandidates(store, binary, discs, pupilGreyThreshold);
     }
-    RankCandidates(contours, store);
+    store.Rank(contours);
 }
 
 void CEdgePupilFinder::CalculateEdgeImageLocalMaxFirst(GreyImage& edge, const GreyImage& working) const

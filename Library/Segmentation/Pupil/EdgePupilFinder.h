@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Image/VigraImageFunctions/VigraImageFunctions.h"
+#include "Segmentation/Pupil/CandidateStore.h"
 #include "Segmentation/Pupil/DiscStatistics.h"
 #include "Segmentation/Pupil/EdgePupilFinderParameters.h"
 #include "Utils/CircleCandidate.h"
 #include "Utils/ImageTypes.h"
 
-#include <map>
 #include <vector>
 
 namespace Velnor::Segmentation
@@ -19,16 +19,14 @@ public:
     using Contours = std::vector<Utils::CContour<int>>;
     using Candidates = std::vector<Utils::SCircleCandidate>;
 
-    /// By score, the best and lowest first; equal scores keep the order in which they came.
-    using CandidateStore = std::multimap<double, Utils::SCircleCandidate>;
-
     void SetParameters(const SEdgePupilFinderParameters& parameters);
 
     /// In pixels of the full resolution. Call it after SetParameters.
     void SetMaxPupilRadius(double radius) { parameters_.maxPupilRadius = radius / parameters_.workingFactor; }
     void SetWorkingSize(int width, int height);
 
-    /// Replaces `contours` by the candidates, best first, in the image's coordinates.
+    /// Replaces `contours` by the candidates, best first, in the image's coordinates: at most 256, as many as a stage
+    /// can try.
     /// @throws CSegmentationError or CImageFilterError if the image is too thin to be searched
     void Find(Contours& contours, const GreyView& image) const;
     void Find(Contours& contours, const GreyImage& image) const { Find(contours, MakeView(image)); }
@@ -45,11 +43,8 @@ public:
     bool CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
                               const Utils::CCircle<int>& circle, double pupilGreyThreshold) const;
 
-    /// `refined` becomes `found`, followed by the circles that pairs of its arcs make together.
-    void RefineCircleCandidates(Candidates& refined, const Candidates& found) const;
-
-    /// The best candidate leads; the others follow by score over radius, which favours large circles.
-    static void RankCandidates(Contours& contours, const CandidateStore& store);
+    /// `merged` becomes the circles that pairs of the arcs make together, in the order of the pairs.
+    void MergeCircleCandidates(Candidates& merged, const Candidates& found) const;
 
 private:
     double ResampleToWorkingSize(GreyImage& working, const GreyView& image) const;
@@ -59,9 +54,9 @@ private:
     GreyImage CalculateGradient(const GreyImage& working) const;
     void EraseReflections(GreyImage& edge, const GreyImage& working) const;
 
-    void EstimateCandidates(CandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+    void EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
                             double pupilGreyThreshold) const;
-    void AppendMerged(Candidates& refined, const Utils::SCircleCandidate& first,
+    void AppendMerged(Candidates& merged, const Utils::SCircleCandidate& first,
                       const Utils::SCircleCandidate& second) const;
     bool HasEnoughCoverage(int coverage, int radius) const;
 

@@ -10,7 +10,7 @@ namespace Velnor::Segmentation
 
 using namespace Utils;
 
-void CEdgePupilFinder::EstimateCandidates(CandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+void CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
                                           double pupilGreyThreshold) const
 {
     ImageFilter::CContourCircleFinder finder;
@@ -22,19 +22,20 @@ void CEdgePupilFinder::EstimateCandidates(CandidateStore& store, const GreyImage
     Candidates found;
     finder.Find(found, binary);
 
-    Candidates refined;
-    RefineCircleCandidates(refined, found);
-    for (auto& candidate : refined)
-    {
-        const auto circle = CircleToInt(candidate.circle);
-        SCandidateStatistics statistics;
-        statistics.angularCoverage = candidate.contour.GetAngularCoverage(circle.GetCentre());
-        if (CheckCandidateRegion(statistics, discs, circle, pupilGreyThreshold))
-            store.emplace(statistics.meanGrey / statistics.angularCoverage, std::move(candidate));
-    }
+    Candidates merged;
+    MergeCircleCandidates(merged, found);
+    for (const auto* candidates : {&found, &merged})
+        for (const auto& candidate : *candidates)
+        {
+            const auto circle = CircleToInt(candidate.circle);
+            SCandidateStatistics statistics;
+            statistics.angularCoverage = candidate.contour.GetAngularCoverage(circle.GetCentre());
+            if (CheckCandidateRegion(statistics, discs, circle, pupilGreyThreshold))
+                store.Add(statistics.meanGrey / statistics.angularCoverage, candidate);
+        }
 }
 
-void CEdgePupilFinder::RefineCircleCandidates(Candidates& refined, const Candidates& found) const
+void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidates& found) const
 {
     // Most arcs have no partner, and are never measured.
     std::vector<std::optional<int>> coverages(found.size());
@@ -44,29 +45,29 @@ void CEdgePupilFinder::RefineCircleCandidates(Candidates& refined, const Candida
         return coverages[arc] > parameters_.minMergeCoverage;
     };
 
-    refined = found;
+    merged.clear();
     for (std::size_t i = 0; i < found.size(); ++i)
         for (std::size_t j = i + 1; j < found.size(); ++j)
             if (found[i].circle.IsNear(found[j].circle, parameters_.mergeDistance) && isLong(i) && isLong(j))
-                AppendMerged(refined, found[i], found[j]);
+                AppendMerged(merged, found[i], found[j]);
 }
 
 /// Appends the circle through both arcs, if it fits them well.
-void CEdgePupilFinder::AppendMerged(Candidates& refined, const SCircleCandidate& first,
+void CEdgePupilFinder::AppendMerged(Candidates& merged, const SCircleCandidate& first,
                                     const SCircleCandidate& second) const
 {
     auto points = first.contour;
     points.Append(second.contour);
-    auto merged = TryToFitCircle(std::move(points));
-    if (!merged)
+    auto candidate = TryToFitCircle(std::move(points));
+    if (!candidate)
         return;
 
-    const double radius = merged->circle.GetRadius();
+    const double radius = candidate->circle.GetRadius();
     const double maxError =
         radius >= parameters_.mergedRadiusSplit ? parameters_.maxMergedRmsLarge : parameters_.maxMergedRmsSmall;
     if (radius >= parameters_.minMergedRadius && radius <= parameters_.maxPupilRadius &&
-        merged->contour.GetRmsDistance(merged->circle) < maxError)
-        refined.push_back(std::move(*merged));
+        candidate->contour.GetRmsDistance(candidate->circle) < maxError)
+        merged.push_back(std::move(*candidate));
 }
 
 bool CEdgePupilFinder::CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
@@ -86,20 +87,6 @@ bool CEdgePupilFinder::HasEnoughCoverage(int coverage, int radius) const
     const auto radiusClass = std::upper_bound(limits.begin(), limits.end(), radius) - limits.begin();
     const int minimum = parameters_.minCoverage[radiusClass];
     return radiusClass == kClassWithInclusiveLimit ? coverage >= minimum : coverage > minimum;
-}
-
-void CEdgePupilFinder::RankCandidates(Contours& contours, const CandidateStore& store)
-{
-    contours.clear();
-    if (store.empty())
-        return;
-    contours.push_back(store.begin()->second.contour);
-
-    std::multimap<double, const CContour<int>*> others;
-    for (auto entry = std::next(store.begin()); entry != store.end(); ++entry)
-        others.emplace(entry->first / entry->second.circle.GetRadius(), &entry->second.contour);
-    for (const auto& entry : others)
-        contours.push_back(*entry.second);
 }
 
 } // namespace Velnor::Segmentation
