@@ -41,7 +41,7 @@ void CContourCircleFinder::Find(std::vector<Utils::SCircleCandidate>& circles, c
     circles.clear();
     CBlobScanner scanner(edges);
     Utils::CContour<int> sequence;
-    while (scanner.FindNextStart())
+    while (circles.size() < maxCircles_ && scanner.FindNextStart())
     {
         const int firstLapSize = scanner.TraceBoundary(sequence, true, std::numeric_limits<int>::max());
         if (!HasAcceptableShape(sequence))

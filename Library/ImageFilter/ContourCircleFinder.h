@@ -3,6 +3,7 @@
 #include "Utils/CircleCandidate.h"
 #include "Utils/ImageTypes.h"
 
+#include <limits>
 #include <vector>
 
 namespace Velnor::ImageFilter
@@ -25,6 +26,9 @@ public:
     /// Circles below this radius have this limit of the fit error, and no other.
     void SetSmallCircleLimits(double radius, double error);
 
+    /// Ends the scan once it has accepted this many circles, as though the image held no more.
+    void SetMaxCircles(std::size_t count) { maxCircles_ = count; }
+
     /// Replaces `circles` by the accepted circles that lie inside the image, in the raster order of their contours'
     /// first pixels. A contour to which no circle can be fitted, such as a straight edge, is passed over.
     void Find(std::vector<Utils::SCircleCandidate>& circles, const GreyImage& edges) const;
@@ -46,6 +50,7 @@ private:
     double minCircularity_ = 0.75;
     double smallCircleRadius_ = 2.0;
     double smallCircleFitError_ = 2.5;
+    std::size_t maxCircles_ = std::numeric_limits<std::size_t>::max();
 };
 
 } // namespace Velnor::ImageFilter

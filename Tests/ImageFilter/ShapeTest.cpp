@@ -18,10 +18,12 @@ bool IsOnRing(int x, int y, int centreX, int centreY, double radius)
     return std::abs(std::hypot(x - centreX, y - centreY) - radius) <= 1.0;
 }
 
-std::vector<SCircleCandidate> FindCircles(const GreyImage& edges, double minCircularity = 0.75)
+std::vector<SCircleCandidate> FindCircles(const GreyImage& edges, double minCircularity = 0.75,
+                                          std::size_t maxCircles = 100)
 {
     CContourCircleFinder finder;
     finder.SetMinCircularity(minCircularity);
+    finder.SetMaxCircles(maxCircles);
     std::vector<SCircleCandidate> circles;
     finder.Find(circles, edges);
     return circles;
@@ -62,12 +64,17 @@ TEST(ContourCircles, TraceClockwiseAndCountTheStartTwice)
 
 TEST(ContourCircles, ComeInRasterOrderWithOnlyTheOutsideOfARing)
 {
-    const auto circles = FindCircles(PaintImage(120, 60, [](int x, int y) {
+    const auto edges = PaintImage(120, 60, [](int x, int y) {
         return IsOnRing(x, y, 20, 35, 12) || IsOnRing(x, y, 60, 20, 8) || IsOnRing(x, y, 112, 30, 12);
-    }));
+    });
+    const auto circles = FindCircles(edges);
     ASSERT_EQ(circles.size(), 2U) << "the third leaves the image";
     EXPECT_THAT(circles[0].circle, IsCircle(60, 20, 8.5, 0.3));
     EXPECT_THAT(circles[1].circle, IsCircle(20, 35, 12.5, 0.3));
+
+    const auto first = FindCircles(edges, 0.75, 1);
+    ASSERT_EQ(first.size(), 1U) << "the scan ends at the limit";
+    EXPECT_THAT(first[0].circle, IsCircle(60, 20, 8.5, 0.3));
 }
 
 TEST(ContourCircles, PassOverAStraightEdge)

@@ -123,19 +123,54 @@ TEST(PupilFinder, JudgesADiscByCoverageAndGrey)
     }
 }
 
+TEST(PupilFinder, MeasuresDiscsOfFourWorkingImagesAtMost)
+{
+    // Each of these discs holds the whole working image.
+    const auto working = MakeFlatImage(20, 20, 30);
+    CDiscStatistics discs(working, 100);
+    SCandidateStatistics statistics;
+    for (int radius = 30; radius < 33; ++radius)
+        for (int again = 0; again < 3; ++again)
+            discs.CalculateRegionStatistics(statistics, {10, 10, radius});
+    EXPECT_FALSE(discs.IsSpent()) << "a disc met again is not measured again";
+    discs.CalculateRegionStatistics(statistics, {10, 10, 33});
+    EXPECT_TRUE(discs.IsSpent());
+}
+
 TEST(PupilFinder, MergesOnlyArcsOfOneCircle)
 {
     CEdgePupilFinder::Candidates merged;
     const auto finder = AtStage1(CEdgePupilFinder());
-    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(20, 2)});
+    double numPointsLeft = 1000;
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(20, 2)}, numPointsLeft);
     ASSERT_EQ(merged.size(), 1U);
     EXPECT_THAT(merged[0].circle, IsCircle(50, 50, 19.5, 0.5));
     EXPECT_EQ(merged[0].contour.GetNumPoints(), 32);
 
-    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(11, 0)});
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(11, 0)}, numPointsLeft);
     EXPECT_THAT(merged, IsEmpty()) << "no circle fits both";
-    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(9, 2)});
+    finder.MergeCircleCandidates(merged, {MakeArc(20, 0), MakeArc(9, 2)}, numPointsLeft);
     EXPECT_THAT(merged, IsEmpty()) << "their radii are too far apart";
+    EXPECT_EQ(numPointsLeft, 1000 - 2 * 32) << "a pair that is not near costs nothing";
+}
+
+// 24 arcs of 16 points on one circle make 276 pairs, in the order (0, 1), (0, 2) ... (0, 23), (1, 2) ...
+TEST(PupilFinder, MergesPairsOfArcsUntilTheirPointsRunOut)
+{
+    CEdgePupilFinder::Candidates arcs;
+    arcs.reserve(24);
+    for (int arc = 0; arc < 24; ++arc)
+        arcs.push_back(MakeArc(20, arc % 4));
+    CEdgePupilFinder::Candidates merged;
+    const auto finder = AtStage1(CEdgePupilFinder());
+    double numPointsLeft = 256 * 32 + 31;
+    finder.MergeCircleCandidates(merged, arcs, numPointsLeft);
+    ASSERT_EQ(merged.size(), 256U);
+    EXPECT_EQ(merged.back().contour[16], arcs[18].contour[0]) << "the 256th pair is (17, 18)";
+    EXPECT_EQ(numPointsLeft, 31);
+
+    finder.MergeCircleCandidates(merged, arcs, numPointsLeft);
+    EXPECT_THAT(merged, IsEmpty());
 }
 
 TEST(PupilFinder, RanksTheBestFirstAndTheRestByScoreOverRadius)

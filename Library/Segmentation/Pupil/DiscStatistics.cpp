@@ -6,6 +6,19 @@
 
 namespace Velnor::Segmentation
 {
+namespace
+{
+
+/// Of 604 real eyes, on every road, the discs that one search measured held at most 0.72 times the pixels of its
+/// working image. A lattice of targets gave 2,184 different discs in a search, which held 26 times them.
+constexpr double kMaxMeasuredImages = 4.0;
+
+} // namespace
+
+CDiscStatistics::CDiscStatistics(const GreyImage& working, unsigned char brightLevel)
+    : working_(working), brightLevel_(brightLevel),
+      maxMeasuredPixels_(kMaxMeasuredImages * working.width() * working.height())
+{}
 
 void CDiscStatistics::CalculateRegionStatistics(SCandidateStatistics& statistics, const Utils::CCircle<int>& circle)
 {
@@ -16,7 +29,7 @@ void CDiscStatistics::CalculateRegionStatistics(SCandidateStatistics& statistics
     statistics = {disc.meanGrey, disc.greyDeviation, disc.specularPercentage, statistics.angularCoverage};
 }
 
-SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle) const
+SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle)
 {
     vigra::FindAverageAndVariance<unsigned char> dark;
     double numBright = 0.0;
@@ -26,6 +39,7 @@ SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle)
         else
             dark(working_(x, y));
     });
+    numMeasuredPixels_ += numBright + dark.count();
     return {dark.average(), std::sqrt(dark.variance()), numBright / (numBright + dark.count()) * 100.0};
 }
 

@@ -23,18 +23,22 @@ class CDiscStatistics
 {
 public:
     /// Keeps the reference. Pixels at or above `brightLevel` are bright.
-    CDiscStatistics(const GreyImage& working, unsigned char brightLevel) : working_(working), brightLevel_(brightLevel)
-    {}
+    CDiscStatistics(const GreyImage& working, unsigned char brightLevel);
 
     /// Sets all but the coverage.
     void CalculateRegionStatistics(SCandidateStatistics& statistics, const Utils::CCircle<int>& circle);
 
+    /// Whether the discs measured so far hold 4 times the pixels of the working image, as much as a search may spend.
+    bool IsSpent() const { return numMeasuredPixels_ >= maxMeasuredPixels_; }
+
 private:
-    SCandidateStatistics Measure(const Utils::CCircle<int>& circle) const;
+    SCandidateStatistics Measure(const Utils::CCircle<int>& circle);
 
     const GreyImage& working_;
     unsigned char brightLevel_;
     std::map<std::tuple<int, int, int>, SCandidateStatistics> known_;
+    double numMeasuredPixels_ = 0.0;
+    double maxMeasuredPixels_;
 };
 
 } // namespace Velnor::Segmentation

@@ -30,6 +30,11 @@ constexpr double kMaxWorkingPixels = 4.0 * kStandardWidth * kStandardHeight;
 /// the 18th. A lattice of targets stored 16,632 in one search, nearly all of them merged arcs, with 2.2 million points.
 constexpr std::size_t kMaxRankedCandidates = 256;
 
+/// A search merges pairs of arcs that hold at most this many points, and as many more as its working image has pixels.
+/// Of 604 real eyes, on every road, no search merged more than 13,209 points in a working image of 19,200 pixels, or
+/// 72,101 in one of 263,520. A lattice of targets with spirals merged 16.8 million.
+constexpr double kMergedPointsBeyondImage = 65536.0;
+
 // Edges outside this range do not count for the mean edge strength.
 constexpr unsigned char kWeakestEdge = 5;
 constexpr unsigned char kStrongestEdge = 245;
@@ -100,11 +105,13 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
     std::vector<unsigned char> thresholds;
     CalculateAdaptiveThresholds(thresholds, edge);
     CCandidateStore store(kMaxRankedCandidates);
+    double numMergedPointsLeft = kMergedPointsBeyondImage + working.width() * working.height();
     GreyImage binary;
     for (const unsigned char threshold : thresholds)
     {
         Image::ThresholdAtOrAbove(binary, edge, threshold);
-        EstimateCandidates(store, binary, discs, pupilGreyThreshold);
+        if (!EstimateCandidates(store, binary, discs, numMergedPointsLeft, pupilGreyThreshold))
+            break;
     }
     store.Rank(contours);
 }

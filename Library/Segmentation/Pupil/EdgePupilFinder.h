@@ -43,8 +43,10 @@ public:
     bool CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
                               const Utils::CCircle<int>& circle, double pupilGreyThreshold) const;
 
-    /// `merged` becomes the circles that pairs of the arcs make together, in the order of the pairs.
-    void MergeCircleCandidates(Candidates& merged, const Candidates& found) const;
+    /// `merged` becomes the circles that pairs of the arcs make together, in the order of the pairs. Each pair tried
+    /// costs its points, which are taken from `numPointsLeft`; a pair that would cost more than is left ends the
+    /// merging, as though the arcs had no more pairs.
+    void MergeCircleCandidates(Candidates& merged, const Candidates& found, double& numPointsLeft) const;
 
 private:
     double ResampleToWorkingSize(GreyImage& working, const GreyView& image) const;
@@ -54,8 +56,8 @@ private:
     GreyImage CalculateGradient(const GreyImage& working) const;
     void EraseReflections(GreyImage& edge, const GreyImage& working) const;
 
-    void EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
-                            double pupilGreyThreshold) const;
+    bool EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+                            double& numMergedPointsLeft, double pupilGreyThreshold) const;
     void AppendMerged(Candidates& merged, const Utils::SCircleCandidate& first,
                       const Utils::SCircleCandidate& second) const;
     bool HasEnoughCoverage(int coverage, int radius) const;

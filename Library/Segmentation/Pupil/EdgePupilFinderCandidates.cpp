@@ -10,8 +10,18 @@ namespace Velnor::Segmentation
 
 using namespace Utils;
 
-void CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
-                                          double pupilGreyThreshold) const
+namespace
+{
+
+/// The contour circle finder ends its scan of an edge image after this many arcs, each of which is then compared with
+/// each other. Of 604 real eyes, on every road, no edge image gave more than 94; one of a lattice of targets gave 751.
+constexpr std::size_t kMaxArcs = 512;
+
+} // namespace
+
+/// Returns false once the discs have cost as much as the search may spend on them.
+bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+                                          double& numMergedPointsLeft, double pupilGreyThreshold) const
 {
     ImageFilter::CContourCircleFinder finder;
     finder.SetMinCircularity(-1.0); // open arcs count too
@@ -19,23 +29,27 @@ void CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImag
     finder.SetRadiusRange(parameters_.minPupilRadius, parameters_.maxPupilRadius);
     finder.SetMinContourSize(parameters_.minContourSize);
     finder.SetSmallCircleLimits(parameters_.smallCircleRadius, parameters_.smallCircleFitError);
+    finder.SetMaxCircles(kMaxArcs);
     Candidates found;
     finder.Find(found, binary);
 
     Candidates merged;
-    MergeCircleCandidates(merged, found);
+    MergeCircleCandidates(merged, found, numMergedPointsLeft);
     for (const auto* candidates : {&found, &merged})
         for (const auto& candidate : *candidates)
         {
+            if (discs.IsSpent())
+                return false;
             const auto circle = CircleToInt(candidate.circle);
             SCandidateStatistics statistics;
             statistics.angularCoverage = candidate.contour.GetAngularCoverage(circle.GetCentre());
             if (CheckCandidateRegion(statistics, discs, circle, pupilGreyThreshold))
                 store.Add(statistics.meanGrey / statistics.angularCoverage, candidate);
         }
+    return true;
 }
 
-void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidates& found) const
+void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidates& found, double& numPointsLeft) const
 {
     // Most arcs have no partner, and are never measured.
     std::vector<std::optional<int>> coverages(found.size());
@@ -49,7 +63,13 @@ void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidate
     for (std::size_t i = 0; i < found.size(); ++i)
         for (std::size_t j = i + 1; j < found.size(); ++j)
             if (found[i].circle.IsNear(found[j].circle, parameters_.mergeDistance) && isLong(i) && isLong(j))
+            {
+                const double numPoints = found[i].contour.GetNumPoints() + found[j].contour.GetNumPoints();
+                if (numPoints > numPointsLeft)
+                    return;
+                numPointsLeft -= numPoints;
                 AppendMerged(merged, found[i], found[j]);
+            }
 }
 
 /// Appends the circle through both arcs, if it fits them well.
