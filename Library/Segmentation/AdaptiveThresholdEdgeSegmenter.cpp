@@ -44,12 +44,13 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
 
     // Each edge threshold finds the same pupils again, and an iris search that has failed would fail again.
     std::set<std::tuple<int, int, int>> triedPupils;
+    CPolarRefinements refinements;
     SSegmentationInfo work;
     for (const auto& candidate : candidates)
     {
-        if (triedPupils.size() == kMaxIrisSearches)
+        if (triedPupils.size() == kMaxIrisSearches ||
+            !RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image, refinements))
             break;
-        RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image);
         if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
             continue;
         work.pupilFound = true;

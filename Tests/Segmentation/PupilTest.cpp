@@ -7,6 +7,7 @@
 using namespace Velnor;
 using namespace Velnor::Segmentation;
 using namespace Velnor::Utils;
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -249,6 +250,37 @@ TEST(PupilRefinement, FollowsTheEdgeOrFallsBackOnTheCandidate)
             << test.what;
         EXPECT_EQ(boundary.GetOrder(), test.order) << test.what;
     }
+}
+
+TEST(PupilRefinement, LooksAbout16CirclesAStageAndRecallsThem)
+{
+    const auto image = PaintImage(640, 480, [](int x, int y) {
+        return std::hypot(x - 200, y - 200) < 45 || std::hypot(x - 450, y - 250) < 35 ? 20 : 120;
+    });
+    const auto refine = [&](CPolarRefinements& refinements, double x, double y, double radius) {
+        const CCircle<double> circle(x, y, radius);
+        SPoint2D<double> centre{-1, -1};
+        CFourierRep<double> boundary;
+        const bool done = RefinePupilBoundary(centre, boundary, {circle, CircleToInt(circle).GetContour(40)},
+                                              MakeView(image), refinements);
+        return std::tuple{done, centre.x, centre.y, boundary.GetMeanRadius()};
+    };
+    const auto alone = [&](double x, double y, double radius) {
+        CPolarRefinements refinements;
+        return refine(refinements, x, y, radius);
+    };
+
+    CPolarRefinements refinements;
+    for (int radius = 30; radius < 38; ++radius)
+    {
+        EXPECT_EQ(refine(refinements, 200.2, 199.8, radius), alone(200.2, 199.8, radius)) << radius;
+        EXPECT_EQ(refine(refinements, 450, 250, radius), alone(450, 250, radius)) << radius;
+    }
+    EXPECT_EQ(refine(refinements, 200, 200, 30.3), alone(200, 200, 30.3)) << "a circle met again";
+    EXPECT_EQ(refine(refinements, 450, 250, 38), std::tuple(false, -1.0, -1.0, 0.0)) << "a 17th circle";
+    EXPECT_EQ(refine(refinements, 450, 250, 20), alone(450, 250, 20)) << "a candidate too small to refine";
+    EXPECT_THAT(std::get<3>(alone(200, 200, 30)), DoubleNear(43.5, 1.5));
+    EXPECT_THAT(std::get<3>(alone(450, 250, 30)), DoubleNear(33.5, 1.5));
 }
 
 TEST(PupilRefinement, ContourIsShiftedAndItsBandMayLeaveThePolarImage)

@@ -29,6 +29,11 @@ constexpr int kSectorWidth = kPolarWidth / kNumSectors;
 constexpr int kReflectionLevel = 230; ///< brighter pixels are reflections
 constexpr double kPeakFraction = 0.1;
 
+/// A stage looks for the edge about this many circles at most, and then ends as though its candidates had run out. Of
+/// 604 real eyes, on every road, no stage refined more than 3 candidates. Seven equal dark discs made a stage refine
+/// 22, about 7 circles again and again, as each edge threshold found them anew.
+constexpr std::size_t kMaxPolarRefinements = 16;
+
 constexpr int kMinEdgePoints = 3;
 constexpr int kNumFitSamples = 256;
 constexpr double kOutlierMargin = 4.0;
@@ -159,22 +164,46 @@ std::optional<SPoint2D<double>> FitAgreeingPoints(CFourierRep<double>& boundary,
 
 } // namespace
 
-void RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary, const SCircleCandidate& candidate,
-                         const GreyView& image)
+const CPolarRefinements::SBoundary* CPolarRefinements::Find(const CCircle<int>& circle, const GreyView& image)
+{
+    const std::tuple key{circle.GetX(), circle.GetY(), circle.GetRadius()};
+    if (const auto known = known_.find(key); known != known_.end())
+        return &known->second;
+    if (known_.size() == kMaxPolarRefinements)
+        return nullptr;
+
+    const CUnwrapPupilBoundaryRefine refine;
+    SBoundary found;
+    refine.Refine(found.boundary, found.centre, CircleToDouble(circle),
+                  UnwrapAbout(image, circle.GetCentre(), refine.GetNumRowsRead(circle.GetRadius())));
+    return &known_.emplace(key, std::move(found)).first->second;
+}
+
+bool RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary, const SCircleCandidate& candidate,
+                         const GreyView& image, CPolarRefinements& refinements)
 {
     if (candidate.circle.GetRadius() >= kMinRadiusToRefine)
     {
-        const CUnwrapPupilBoundaryRefine refine;
-        const auto rounded = CircleToInt(candidate.circle);
-        refine.Refine(boundary, centre, CircleToDouble(rounded),
-                      UnwrapAbout(image, rounded.GetCentre(), refine.GetNumRowsRead(rounded.GetRadius())));
+        const auto* const refined = refinements.Find(CircleToInt(candidate.circle), image);
+        if (!refined)
+            return false;
+        centre = refined->centre;
+        boundary = refined->boundary;
         if (boundary.GetMeanRadius() >= kMinRefinedRadius &&
             boundary.GetContour(kNumDeviationPoints, centre).GetRmsDistance(candidate.circle) <=
                 kMaxDeviationFromCandidate)
-            return;
+            return true;
     }
     boundary.Fit(candidate.contour, candidate.circle.GetCentre(), kPlainOrder);
     centre = candidate.circle.GetCentre();
+    return true;
+}
+
+void RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary, const SCircleCandidate& candidate,
+                         const GreyView& image)
+{
+    CPolarRefinements refinements;
+    RefinePupilBoundary(centre, boundary, candidate, image, refinements);
 }
 
 void CUnwrapPupilBoundaryRefine::Refine(CFourierRep<double>& boundary, SPoint2D<double>& centre,

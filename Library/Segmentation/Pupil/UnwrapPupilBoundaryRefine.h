@@ -5,14 +5,40 @@
 #include "Utils/ImageTypes.h"
 #include "Utils/Signal.h"
 
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace Velnor::Segmentation
 {
 
+/// The edge that a stage has found in polar images, by the rounded candidate circle about which it looked: each edge
+/// threshold finds the same circles again, and a search looks about each once.
+class CPolarRefinements
+{
+public:
+    struct SBoundary
+    {
+        Utils::SPoint2D<double> centre;
+        Utils::CFourierRep<double> boundary;
+    };
+
+    /// What the edge about the circle gave, or nothing once the search has looked about 16 other circles.
+    const SBoundary* Find(const Utils::CCircle<int>& circle, const GreyView& image);
+
+private:
+    std::map<std::tuple<int, int, int>, SBoundary> known_;
+};
+
 /// Turns a pupil candidate into a boundary that follows the edge in the image. A small candidate, or one whose refined
-/// boundary is implausible, gets a plain fit of its own contour. A mean radius above 0 means success.
+/// boundary is implausible, gets a plain fit of its own contour. A mean radius above 0 means success. Returns false,
+/// and changes neither, if the candidate needs an edge that `refinements` may no longer look for.
+bool RefinePupilBoundary(Utils::SPoint2D<double>& centre, Utils::CFourierRep<double>& boundary,
+                         const Utils::SCircleCandidate& candidate, const GreyView& image,
+                         CPolarRefinements& refinements);
+
+/// The same, on its own.
 void RefinePupilBoundary(Utils::SPoint2D<double>& centre, Utils::CFourierRep<double>& boundary,
                          const Utils::SCircleCandidate& candidate, const GreyView& image);
 
