@@ -99,11 +99,12 @@ int CountLanesBelow(const Counts& counts, const Counts& limit)
 class CColumnCounts
 {
 public:
-    CColumnCounts(const GreyImage& padded, int windowHeight)
+    /// About image row y.
+    CColumnCounts(const GreyImage& padded, int windowHeight, int y)
         : padded_(padded), windowHeight_(windowHeight), width_(padded.width()), buckets_(width_),
           levels_(static_cast<std::size_t>(kNumLanes) * width_)
     {
-        for (int row = 0; row < windowHeight; ++row)
+        for (int row = y; row < y + windowHeight; ++row)
             for (int column = 0; column < width_; ++column)
                 Add(column, padded(column, row));
     }
@@ -290,24 +291,41 @@ void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source) const
     Filter(source.data(), source.width(), source.height(), destination.begin(), rows_, columns_);
 }
 
+void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, int firstRow, int endRow) const
+{
+    destination.resize(source.width(), source.height(), 0);
+    const int height = source.height();
+    FilterRows(source.data(), source.width(), height, destination.begin(), {rows_, columns_},
+               {std::clamp(firstRow, 0, height), std::clamp(endRow, 0, height)});
+}
+
 void CMedianFilter::Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,
                            int columns)
 {
-    const auto padded = PadImage({source, width, height}, rows, columns);
-    const vigra::Size2D window(padded.size().x - width + 1, padded.size().y - height + 1);
-    const int rank = rows * columns / 2;
-    if (window.area() > kMaxCountedValues)
+    FilterRows(source, width, height, destination, {rows, columns}, {0, height});
+}
+
+void CMedianFilter::FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
+                               const SWindow& window, const SRows& rows)
+{
+    const auto padded = PadImage({source, width, height}, window.rows, window.columns);
+    const vigra::Size2D paddedWindow(padded.size().x - width + 1, padded.size().y - height + 1);
+    const int rank = window.rows * window.columns / 2;
+    destination += static_cast<std::ptrdiff_t>(rows.first) * width;
+    if (paddedWindow.area() > kMaxCountedValues)
     {
-        for (int y = 0; y < height; ++y, destination += width)
-            FilterRowOfLargeWindow(destination, width, padded[y], padded.width(), window, rank);
+        for (int y = rows.first; y < rows.end; ++y, destination += width)
+            FilterRowOfLargeWindow(destination, width, padded[y], padded.width(), paddedWindow, rank);
         return;
     }
-    CColumnCounts counts(padded, window.y);
-    for (int y = 0; y < height; ++y, destination += width)
+    if (rows.first >= rows.end)
+        return;
+    CColumnCounts counts(padded, paddedWindow.y, rows.first);
+    for (int y = rows.first; y < rows.end; ++y, destination += width)
     {
-        if (y > 0)
+        if (y > rows.first)
             counts.MoveDown(y - 1);
-        FilterRow(destination, width, counts, window.x, rank);
+        FilterRow(destination, width, counts, paddedWindow.x, rank);
     }
 }
 

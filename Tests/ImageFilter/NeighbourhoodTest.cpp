@@ -77,6 +77,18 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
             GreyImage filtered;
             CMedianFilter(size.y, size.x).Apply(filtered, source);
             EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << test.what << ", " << size;
+
+            // Some rows alone, at the top, inside and at the bottom: the others stay 0.
+            const int height = source.height();
+            for (const auto& range : {std::pair(0, 3), {5, 6}, {height - 4, height}, {7, 7}})
+            {
+                const int first = range.first;
+                const int end = range.second;
+                CMedianFilter(size.y, size.x).Apply(filtered, source, first, end);
+                const auto rows = PaintImage(source.width(), height,
+                                             [&](int x, int y) { return y >= first && y < end ? expected(x, y) : 0; });
+                EXPECT_EQ(PixelsOf(filtered), PixelsOf(rows)) << test.what << ", " << size << ", " << first;
+            }
         }
 }
 

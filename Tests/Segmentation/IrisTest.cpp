@@ -118,6 +118,26 @@ TEST(IrisBoundary, FindsEachSide)
     }
 }
 
+// The iris search filters those rows alone.
+TEST(IrisBoundary, ReadsOnlyItsRows)
+{
+    for (const int pupilRadius : {20, 40})
+        for (const auto [right, left] : {std::pair(100, 110), {100, 140}, {100, 230}})
+        {
+            const auto polar = MakePolar(right, left);
+            const auto band = kFinder.GetRowsRead(pupilRadius, polar.height());
+            const int first = band.first;
+            const int end = band.second;
+            const auto rows =
+                PaintImage(512, 256, [&](int x, int y) { return y >= first && y < end ? polar(x, y) : 0; });
+            SSideRadii all;
+            SSideRadii fromRows;
+            kFinder.Find(all, MakeView(polar), {320, 240, pupilRadius});
+            kFinder.Find(fromRows, MakeView(rows), {320, 240, pupilRadius});
+            EXPECT_EQ(std::pair(fromRows.right, fromRows.left), std::pair(all.right, all.left)) << pupilRadius << right;
+        }
+}
+
 TEST(IrisBoundary, IsCentredBetweenItsSides)
 {
     CContour<double> contour;

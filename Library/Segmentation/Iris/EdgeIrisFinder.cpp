@@ -76,10 +76,19 @@ bool CEdgeIrisFinder::FindIris(SSegmentationInfo& info, const CCircle<int>& pupi
     return false;
 }
 
+namespace
+{
+
+CUnwrapIrisBoundaryFinder MakeBoundaryFinder()
+{
+    return {kIrisMinOffset, kIrisMaxRadius, kIrisMaxSideDifference};
+}
+
+} // namespace
+
 bool CEdgeIrisFinder::FindIrisInImage(SSegmentationInfo& info, const GreyImage& polar, const CCircle<int>& pupil)
 {
-    const CUnwrapIrisBoundaryFinder finder(kIrisMinOffset, kIrisMaxRadius, kIrisMaxSideDifference);
-    finder.Find(irisContour_, info.irisBoundary, info.irisCentre, polar, pupil);
+    MakeBoundaryFinder().Find(irisContour_, info.irisBoundary, info.irisCentre, polar, pupil);
     if (!irisContour_.IsEmpty() && !IsValidIris(irisContour_, pupil))
     {
         irisContour_.Clear();
@@ -92,8 +101,10 @@ bool CEdgeIrisFinder::FindIrisInImage(SSegmentationInfo& info, const GreyImage& 
 bool CEdgeIrisFinder::FindIrisAfterMedian(SSegmentationInfo& info, const GreyImage& polar, const CCircle<int>& pupil,
                                           int windowSize)
 {
+    // The search reads a band of rows only, and a median of 13 by 13 is most of what a failed search costs.
+    const auto [firstRow, endRow] = MakeBoundaryFinder().GetRowsRead(pupil.GetRadius(), polar.height());
     GreyImage smoothed;
-    ImageFilter::CMedianFilter(windowSize, windowSize).Apply(smoothed, polar);
+    ImageFilter::CMedianFilter(windowSize, windowSize).Apply(smoothed, polar, firstRow, endRow);
     return FindIrisInImage(info, smoothed, pupil);
 }
 

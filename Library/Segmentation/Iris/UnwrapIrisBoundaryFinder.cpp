@@ -119,15 +119,21 @@ bool CUnwrapIrisBoundaryFinder::FindRadii(const GreyView& polar, const CCircle<i
     return radii.right != 0;
 }
 
-CUnwrapIrisBoundaryFinder::SBand CUnwrapIrisBoundaryFinder::CropBand(const GreyView& polar, int pupilRadius) const
+std::pair<int, int> CUnwrapIrisBoundaryFinder::GetRowsRead(int pupilRadius, int height) const
 {
     double start = kBandStart;
     if (variant_ == kFarStartVariant)
         start = kFarBandStart;
     else if (variant_ == kMediumStartVariant)
         start = kMediumBandStart;
-    return {polar, std::min<int>(Truncate(start * pupilRadius), polar.height()),
-            std::min<int>(Truncate(kBandEnd * pupilRadius), polar.height())};
+    return {std::min<int>(Truncate(start * pupilRadius), height),
+            std::min<int>(Truncate(kBandEnd * pupilRadius), height)};
+}
+
+CUnwrapIrisBoundaryFinder::SBand CUnwrapIrisBoundaryFinder::CropBand(const GreyView& polar, int pupilRadius) const
+{
+    const auto [begin, end] = GetRowsRead(pupilRadius, polar.height());
+    return {polar, begin, end};
 }
 
 std::vector<CUnwrapIrisBoundaryFinder::SWeightedColumn> CUnwrapIrisBoundaryFinder::GetSideColumns(const SSector& side)

@@ -5,6 +5,7 @@
 #include "Utils/ImageTypes.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace Velnor::Segmentation
@@ -47,6 +48,10 @@ public:
     /// Only the two radii; both 0 if not found.
     /// @throws CSegmentationError if the polar image is not 512 wide
     void Find(SSideRadii& radii, const GreyView& polar, const Utils::CCircle<int>& pupil) const;
+
+    /// The rows of a polar image of this height that the search about a pupil of this radius reads: from the first
+    /// up to the end. It reads no others.
+    std::pair<int, int> GetRowsRead(int pupilRadius, int height) const;
 
     /// Candidates of 0 are none, and those up to `minimum` are too small.
     SSelection SelectRadius(const std::array<int, 3>& candidates, int minimum) const;
