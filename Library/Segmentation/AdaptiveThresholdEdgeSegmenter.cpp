@@ -19,8 +19,8 @@ namespace
 
 /// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. In
 /// 604 real eyes, on every road, no stage searched more than 3 pupils, and none found its iris later than at the 2nd.
-/// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound
-/// its request costs about 30 times that of a real eye, and not hundreds of times.
+/// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound,
+/// and that of the request's stages together, its request costs some 20 times that of a real eye, not hundreds.
 constexpr std::size_t kMaxIrisSearches = 8;
 
 } // namespace
@@ -48,21 +48,24 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
     SSegmentationInfo work;
     for (const auto& candidate : candidates)
     {
-        if (triedPupils.size() == kMaxIrisSearches ||
+        if (triedPupils.size() == kMaxIrisSearches || irisSearches_.numLeft == 0 ||
             !RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image, refinements))
             break;
         if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
             continue;
         work.pupilFound = true;
         const auto pupil = CEdgeIrisFinder::GetRoundedPupil(work);
-        if (!triedPupils.emplace(pupil.GetX(), pupil.GetY(), pupil.GetRadius()).second)
+        const std::tuple key{pupil.GetX(), pupil.GetY(), pupil.GetRadius()};
+        if (!triedPupils.insert(key).second || irisSearches_.failedPupils.count(key) != 0)
             continue;
 
+        --irisSearches_.numLeft;
         CEdgeIrisFinder irisFinder;
         irisFinder.SetMaxIrisRadius(maxIrisRadius_);
         irisFinder.Run(work, image);
         if (work.irisFound)
             break;
+        irisSearches_.failedPupils.insert(key);
     }
     info = work;
 }

@@ -2,19 +2,31 @@
 
 #include "Segmentation/SegmenterBase.h"
 
+#include <cstddef>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace Velnor::Segmentation
 {
 
+/// The iris searches of a request, which its stages share.
+struct SIrisSearches
+{
+    std::size_t numLeft = 0; ///< with none left, a stage ends as though its candidates had run out
+    /// Rounded. A search depends on the rounded pupil and the image alone, so it would fail again.
+    std::set<std::tuple<int, int, int>> failedPupils;
+};
+
 /// One stage of CMultiStageSegmenter: tries the finder's pupil candidates, best first, until one has an iris around it.
-/// If none has, the record holds the last pupil that was tried. At most 8 distinct pupils are tried.
+/// If none has, the record holds the last pupil that was tried. At most 8 distinct pupils are tried, and a pupil whose
+/// search failed in an earlier stage counts as tried without a search.
 template <typename TPupilFinder>
 class CAdaptiveThresholdEdgeSegmenter : public CSegmenterBase
 {
 public:
-    CAdaptiveThresholdEdgeSegmenter(TPupilFinder pupilFinder, int maxIrisRadius)
-        : pupilFinder_(std::move(pupilFinder)), maxIrisRadius_(maxIrisRadius)
+    CAdaptiveThresholdEdgeSegmenter(TPupilFinder pupilFinder, int maxIrisRadius, SIrisSearches& irisSearches)
+        : pupilFinder_(std::move(pupilFinder)), maxIrisRadius_(maxIrisRadius), irisSearches_(irisSearches)
     {}
 
     const char* GetName() const override { return "AdaptiveThresholdEdgeSegmenter"; }
@@ -28,6 +40,7 @@ private:
 
     TPupilFinder pupilFinder_;
     int maxIrisRadius_;
+    SIrisSearches& irisSearches_;
 };
 
 } // namespace Velnor::Segmentation

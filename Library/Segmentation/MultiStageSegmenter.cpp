@@ -17,6 +17,11 @@ struct SStage
 
 constexpr SStage kStages[] = {{GetStage1Parameters, 0.6}, {GetStage2Parameters, 0.5}, {GetStage3Parameters, 0.5}};
 
+/// The stages give at most this many pupils an iris search in all, besides the 8 of each stage; with none left, the
+/// cascade ends. Of 604 real eyes, on every road, none needed more than 4 in all. On a picture of noisy targets each
+/// failed search took as long as a real eye's whole request or longer, and the 24 of three stages 40 times as long.
+constexpr std::size_t kMaxIrisSearches = 12;
+
 } // namespace
 
 template <typename TPupilFinder>
@@ -30,12 +35,13 @@ void CMultiStageSegmenter<TPupilFinder>::Segment(SSegmentationInfo& info, const 
 template <typename TPupilFinder>
 void CMultiStageSegmenter<TPupilFinder>::RunStages(SSegmentationInfo& info, const GreyView& image)
 {
+    SIrisSearches irisSearches{kMaxIrisSearches, {}};
     for (const auto& stage : kStages)
     {
         pupilFinder_->SetParameters(stage.getParameters());
         pupilFinder_->SetMaxPupilRadius(maxIrisRadius_ * stage.maxPupilFraction);
-        CAdaptiveThresholdEdgeSegmenter<TPupilFinder>(*pupilFinder_, maxIrisRadius_).Run(info, image);
-        if (info.HasPupilAndIris())
+        CAdaptiveThresholdEdgeSegmenter<TPupilFinder>(*pupilFinder_, maxIrisRadius_, irisSearches).Run(info, image);
+        if (info.HasPupilAndIris() || irisSearches.numLeft == 0)
             return;
     }
 }

@@ -1,3 +1,4 @@
+#include "Segmentation/AdaptiveThresholdEdgeSegmenter.h"
 #include "Segmentation/MultiStageSegmenter.h"
 #include "Segmentation/Pupil/EdgePupilFinder.h"
 #include "Segmentation/SegmentationError.h"
@@ -43,6 +44,35 @@ TEST(MultiStage, GoesOnFromADarkerDiscThatHasNoIris)
     auto eye = ToImage(Synthetic::Render({}));
     eye = PaintImage(640, 480, [&](int x, int y) { return std::hypot(x - 590, y - 430) < 30 ? 2 : eye(x, y); });
     EXPECT_THAT(CCircle<double>(Segment(eye).GetIrisContour()), IsCircle(320, 240, 105, 3));
+}
+
+// The stages of a request share their iris searches, and pass over a pupil whose search has failed before.
+TEST(AdaptiveThreshold, SearchesAsManyPupilsAsTheRequestHasLeft)
+{
+    auto eye = ToImage(Synthetic::Render({}));
+    eye = PaintImage(640, 480, [&](int x, int y) { return std::hypot(x - 590, y - 430) < 30 ? 2 : eye(x, y); });
+    CEdgePupilFinder finder;
+    finder.SetParameters(GetStage1Parameters());
+    finder.SetMaxPupilRadius(102);
+    const auto search = [&](SIrisSearches& searches) {
+        SSegmentationInfo info;
+        CAdaptiveThresholdEdgeSegmenter<CEdgePupilFinder>(finder, 170, searches).Run(info, MakeView(eye));
+        return info;
+    };
+
+    SIrisSearches plenty{12, {}};
+    EXPECT_TRUE(search(plenty).HasPupilAndIris());
+    EXPECT_EQ(plenty.numLeft, 10U) << "the dark disc first, then the eye";
+    ASSERT_EQ(plenty.failedPupils.size(), 1U);
+
+    SIrisSearches one{1, {}};
+    const auto cut = search(one);
+    EXPECT_TRUE(cut.pupilFound && !cut.irisFound) << "the disc was tried, and then no more";
+    EXPECT_EQ(one.numLeft, 0U);
+
+    SIrisSearches known{1, plenty.failedPupils};
+    EXPECT_TRUE(search(known).HasPupilAndIris()) << "the disc is passed over";
+    EXPECT_EQ(known.numLeft, 0U);
 }
 
 TEST(MultiStage, ReportsAPupilWithoutAnIris)
