@@ -192,7 +192,8 @@ void Hide(std::vector<SPiece>& pieces, std::size_t first, std::minstd_rand& rand
     const bool isCovering = last < pieces.size() && !pieces[last].isData && random() % 2 == 0;
     if (isCovering)
     {
-        body.insert(body.end(), {0xFF, 0x64, 0, 0});
+        body.resize(body.size() + 4);
+        PutNumber(body, body.size() - 4, kComment, 2);
         PutNumber(body, body.size() - 2, static_cast<std::uint32_t>(pieces[last].bytes.size() + 2), 2);
     }
     if (body.size() + 2 > kMaxSegmentBytes)
