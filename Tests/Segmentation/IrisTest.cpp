@@ -122,7 +122,7 @@ TEST(IrisBoundary, FindsEachSide)
 TEST(IrisBoundary, ReadsOnlyItsRows)
 {
     for (const int pupilRadius : {20, 40})
-        for (const auto [right, left] : {std::pair(100, 110), {100, 140}, {100, 230}})
+        for (const auto& [right, left] : {std::pair(100, 110), {100, 140}, {100, 230}})
         {
             const auto polar = MakePolar(right, left);
             const auto band = kFinder.GetRowsRead(pupilRadius, polar.height());
