@@ -196,8 +196,8 @@ TEST(Recognition, ImagesWithoutAnEyeFailAndLeaveTheTemplate)
     }
 }
 
-// A stage searches the iris about 8 pupils at most, and the KV3T road starts from 16 reflections at most. Past that, a
-// search ends as if it had found nothing more: the eye is as good as not there.
+// A request searches the iris about 8 pupils at most, and the KV3T road starts from 16 reflections at most. Past that,
+// a search ends as if it had found nothing more: the eye is as good as not there. One of the 7 discs gives two pupils.
 TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
 {
     const struct
@@ -207,8 +207,8 @@ TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
         ECaptureDevice device;
         bool found;
     } cases[] = {
-        {7, false, kAnyCamera, true},
-        {8, false, kAnyCamera, false},
+        {6, false, kAnyCamera, true},
+        {7, false, kAnyCamera, false},
         {15, true, kKV3TCamera, true},
         {16, true, kKV3TCamera, false},
     };
