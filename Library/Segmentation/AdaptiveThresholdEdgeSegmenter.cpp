@@ -20,7 +20,7 @@ namespace
 /// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. In
 /// 604 real eyes, on every road, no stage searched more than 3 pupils, and none found its iris later than at the 2nd.
 /// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound,
-/// and that of the request's stages together, its request costs some 25 times that of a real eye, not hundreds.
+/// and that of the request's stages together, its request costs about 26 times that of a real eye, not hundreds.
 constexpr std::size_t kMaxIrisSearches = 8;
 
 } // namespace

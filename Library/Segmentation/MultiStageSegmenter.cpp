@@ -21,7 +21,7 @@ constexpr SStage kStages[] = {{GetStage1Parameters, 0.6}, {GetStage2Parameters, 
 /// cascade ends. Of 604 real eyes, on every road, none needed more than 4 in all, and those of 640 by 480 one. On a
 /// picture of noisy targets each failed search took as long as a real eye's whole request or longer, and a picture
 /// that makes all three stages search for pupils as well cost 30 times a real eye with 12 of them.
-constexpr std::size_t kMaxIrisSearches = 8;
+constexpr std::size_t kMaxIrisSearchesOfARequest = 8;
 
 } // namespace
 
@@ -36,7 +36,7 @@ void CMultiStageSegmenter<TPupilFinder>::Segment(SSegmentationInfo& info, const 
 template <typename TPupilFinder>
 void CMultiStageSegmenter<TPupilFinder>::RunStages(SSegmentationInfo& info, const GreyView& image)
 {
-    SIrisSearches irisSearches{kMaxIrisSearches, {}};
+    SIrisSearches irisSearches{kMaxIrisSearchesOfARequest, {}};
     for (const auto& stage : kStages)
     {
         pupilFinder_->SetParameters(stage.getParameters());

@@ -276,9 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(areAllocationsCounted);
     const Bytes content(data, data + size);
     const Bytes signature{0xFF, 0x4F, 0xFF, 0x51}; // the other formats are the image-file fuzzer's
-    if (!std::equal(signature.begin(), signature.end(), content.begin(),
-                    content.begin() + std::min<std::size_t>(size, 4)) ||
-        size < 4)
+    if (size < signature.size() || !std::equal(signature.begin(), signature.end(), content.begin()))
         return 0;
     const auto path = GetFolder().Write("in.jp2", content);
     const auto budget = GetBudget(path, content);

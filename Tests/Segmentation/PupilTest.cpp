@@ -244,8 +244,9 @@ TEST(PupilRefinement, FollowsTheEdgeOrFallsBackOnTheCandidate)
         const CCircle<int> circle(300, 200, test.candidateRadius);
         SPoint2D<double> centre;
         CFourierRep<double> boundary;
+        CPolarRefinements refinements;
         RefinePupilBoundary(centre, boundary, {CircleToDouble(circle), circle.GetContour(40)},
-                            MakeView(MakeDarkDisc(test.discRadius)));
+                            MakeView(MakeDarkDisc(test.discRadius)), refinements);
         EXPECT_THAT(CCircle<double>(centre, boundary.GetMeanRadius()), IsCircle(300, 200, test.radius, 1.5))
             << test.what;
         EXPECT_EQ(boundary.GetOrder(), test.order) << test.what;

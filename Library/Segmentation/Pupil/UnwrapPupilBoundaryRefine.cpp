@@ -199,13 +199,6 @@ bool RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary
     return true;
 }
 
-void RefinePupilBoundary(SPoint2D<double>& centre, CFourierRep<double>& boundary, const SCircleCandidate& candidate,
-                         const GreyView& image)
-{
-    CPolarRefinements refinements;
-    RefinePupilBoundary(centre, boundary, candidate, image, refinements);
-}
-
 void CUnwrapPupilBoundaryRefine::Refine(CFourierRep<double>& boundary, SPoint2D<double>& centre,
                                         const CCircle<double>& circle, const GreyImage& polar) const
 {

@@ -38,10 +38,6 @@ bool RefinePupilBoundary(Utils::SPoint2D<double>& centre, Utils::CFourierRep<dou
                          const Utils::SCircleCandidate& candidate, const GreyView& image,
                          CPolarRefinements& refinements);
 
-/// The same, on its own.
-void RefinePupilBoundary(Utils::SPoint2D<double>& centre, Utils::CFourierRep<double>& boundary,
-                         const Utils::SCircleCandidate& candidate, const GreyView& image);
-
 /// Finds the pupil edge near a rough circle, in the polar image about that circle's centre: one edge point in each of
 /// 16 sectors, then a Fourier fit of the points that agree.
 class CUnwrapPupilBoundaryRefine
