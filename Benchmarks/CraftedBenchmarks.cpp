@@ -148,6 +148,16 @@ SPicture MakeNearEye()
     return Synthetic::Render(capture, 320, 280);
 }
 
+/// Flat grey, as thin as a picture may be and still be searched: the pupil search matches the height of its working
+/// size, so the working image of its last stage is stretched to 1,920 by 480, three frames.
+SPicture MakeThinGrey()
+{
+    constexpr int kWidth = 624;
+    constexpr int kHeight = 156;
+    constexpr unsigned char kGrey = 128;
+    return {kWidth, kHeight, std::vector<unsigned char>(static_cast<std::size_t>(kWidth) * kHeight, kGrey)};
+}
+
 } // namespace
 
 void RegisterCraftedBenchmarks()
@@ -180,6 +190,7 @@ void RegisterCraftedBenchmarks()
         {"LatticeOfTargets320x280", eyeImage, nearEye, MakeTargets(320, 280), eyeRequests},
         {"LatticeOfPupils1280x960", eyeImage, largeEye, MakeLatticeOfPupils(1280, 960, 80, 36), eyeRequests},
         {"LatticeOfTargets1280x960", eyeImage, largeEye, MakeTargets(1280, 960, 2), eyeRequests},
+        {"ThinGrey624x156", eyeImage, eye, MakeThinGrey(), eyeRequests},
         {"RowsOfHighlightsKV3T", kv3tImage, eye, Synthetic::MakeRowsOfHighlights(40, 16, 6), eyeRequests},
         {"LatticeOfTargetsKV3T", kv3tImage, eye, MakeTargets(640, 480), eyeRequests},
         {"LatticeOfPupilsAsIsoCropped", croppedImage, cropped, latticeLike(cropped), irisRequests},

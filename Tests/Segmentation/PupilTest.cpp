@@ -67,6 +67,17 @@ TEST(PupilFinders, RefuseBadBoxesAndThinImages)
     EXPECT_ERROR(CSegmentationError, "too small", FindBest(CCentredSubImageEdgePupilFinder(), GreyImage(3, 3)));
 }
 
+TEST(PupilFinder, StretchesAThinImageToThreeFramesAtMost)
+{
+    // The last stage matches the height of 640 by 480: 624 by 156 becomes 1,920 by 480, and 624 by 117 2,560 by 480.
+    CEdgePupilFinder finder;
+    finder.SetParameters(GetStage3Parameters());
+    finder.SetMaxPupilRadius(102);
+    CEdgePupilFinder::Contours contours;
+    EXPECT_NO_THROW(finder.Find(contours, MakeView(GreyImage(624, 156))));
+    EXPECT_ERROR(CSegmentationError, "too thin", finder.Find(contours, MakeView(GreyImage(624, 117))));
+}
+
 TEST(PupilFinder, GreyThresholdStaysBetweenItsLimits)
 {
     const struct

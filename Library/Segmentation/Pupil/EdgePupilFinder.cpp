@@ -22,8 +22,10 @@ constexpr int kCoarsestFactor = 4;
 constexpr int kRidgeLength = 4;
 constexpr double kBrightFraction = 0.5;
 
-/// Matching one side of a thin image makes the other side huge.
-constexpr double kMaxWorkingPixels = 4.0 * kStandardWidth * kStandardHeight;
+/// Matching one side of a thin image makes the other side huge. A real eye's working image holds at most one frame of
+/// 640 by 480, which every image of that size has in the last stage; a flat grey picture of 624 by 117, stretched to
+/// 2,560 by 480, took 20 MB, and its filters' memory grows with the working image.
+constexpr double kMaxWorkingPixels = 3.0 * kStandardWidth * kStandardHeight;
 
 /// A search ranks this many candidates at most, the best of all that it stored, and a stage tries pupils from them
 /// alone. Of 604 real eyes, on every road, no search stored more than 239 candidates, and no stage went further than
