@@ -1,5 +1,6 @@
 // The filters that work on the pixels around each pixel, against slow and obvious twins.
 
+#include "Image/VigraImageFunctions/VigraImageFunctions.h"
 #include "ImageFilter/BinMorphFilter.h"
 #include "ImageFilter/ClaheFilter.h"
 #include "ImageFilter/GradientFilter.h"
@@ -11,6 +12,7 @@
 #include "Support/TestImages.h"
 
 #include <vigra/flatmorphology.hxx>
+#include <vigra/labelimage.hxx>
 
 using namespace Velnor;
 using namespace Velnor::ImageFilter;
@@ -201,6 +203,29 @@ TEST(RegionSize, JoinsDiagonalsAndExcludesBothLimits)
     BinaryImage kept(source.size());
     CRegionSizeFilter(1, 3).Apply(kept, source);
     EXPECT_EQ(PixelsOf(kept), (Bytes{0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+}
+
+TEST(RegionSize, KeepsTheRegionsThatVigrasLabellingFinds)
+{
+    // From scattered pixels to one region that fills the image.
+    for (const int level : {16, 80, 128, 176, 240})
+    {
+        const auto noise = ToImage(MakeNoise(61, 47, 5));
+        const auto source = ToBinary(PaintImage(61, 47, [&](int x, int y) { return noise(x, y) < level; }));
+        vigra::BasicImage<int> labels(source.size());
+        const unsigned numRegions =
+            vigra::labelImageWithBackground(vigra::srcImageRange(source), vigra::destImage(labels), true, false);
+        std::vector<int> sizes(numRegions + 1);
+        for (const int label : labels)
+            ++sizes[label];
+        BinaryImage expected;
+        Image::TransformPixels(expected, labels,
+                               [&](int label) { return label != 0 && sizes[label] > 2 && sizes[label] < 40; });
+
+        BinaryImage kept(source.size());
+        CRegionSizeFilter(2, 40).Apply(kept, source);
+        EXPECT_EQ(PixelsOf(kept), PixelsOf(expected)) << level;
+    }
 }
 
 TEST(SpecularRegions, AreTheSmallBrightOnesDilated)
