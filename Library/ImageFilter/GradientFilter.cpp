@@ -4,6 +4,8 @@
 #include "ImageFilter/ImageFilterError.h"
 #include "Utils/Numeric.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Velnor::ImageFilter
@@ -34,28 +36,61 @@ struct SWeightedRow
     std::vector<double> edge;
 };
 
-/// Column by column first, which unlike one running maximum vectorises.
-double FindMaximum(const RealImage& image)
-{
-    std::vector<double> maxima(image.width());
-    for (int y = 0; y < image.height(); ++y)
-        std::transform(maxima.begin(), maxima.end(), image[y], maxima.begin(),
-                       [](double a, double b) { return std::max(a, b); });
-    return *std::max_element(maxima.begin(), maxima.end());
-}
-
 } // namespace
+
+/// The squared length of the vector of both derivatives, for each pixel inside the border, a row at a time from the
+/// top: `useRow(y, squares)`.
+template <typename UseRow>
+void CGradientFilter::ForEachRowOfSquares(const GreyImage& extended, UseRow useRow)
+{
+    const int width = extended.width() - 2;
+    std::vector<double> squares(width);
+    SWeightedRow above;
+    SWeightedRow middle;
+    SWeightedRow below;
+    middle.Load(extended[0], extended.width());
+    below.Load(extended[1], extended.width());
+    for (int y = 0; y < extended.height() - 2; ++y)
+    {
+        std::swap(above, middle);
+        std::swap(middle, below);
+        below.Load(extended[y + 2], extended.width());
+        for (int x = 0; x < width; ++x)
+        {
+            const double vertical = kScale * (above.corner[x] + above.edge[x + 1] + above.corner[x + 2] -
+                                              below.corner[x] - below.edge[x + 1] - below.corner[x + 2]);
+            const double horizontal = kScale * (above.corner[x + 2] + middle.edge[x + 2] + below.corner[x + 2] -
+                                                above.corner[x] - middle.edge[x] - below.corner[x]);
+            squares[x] = horizontal * horizontal + vertical * vertical;
+        }
+        useRow(y, squares);
+    }
+}
 
 void CGradientFilter::Apply(const unsigned char* source, int width, int height, unsigned char* destination)
 {
-    const auto magnitudes = ComputeDerivatives(ExtendBorders({source, width, height}));
-    const double strongest = FindMaximum(magnitudes);
+    // The magnitudes are computed twice, for the strongest and then to scale them: an image of them would hold 8 bytes
+    // a pixel, most of the memory of a pupil search. The square root is monotonic and correctly rounded, so that the
+    // root of the greatest square is the greatest magnitude, exactly.
+    const auto extended = ExtendBorders({source, width, height});
+    double strongestSquare = 0.0;
+    ForEachRowOfSquares(extended, [&](int, const std::vector<double>& squares) {
+        for (const double square : squares)
+            strongestSquare = std::max(strongestSquare, square);
+    });
+    const double strongest = std::sqrt(strongestSquare);
     if (strongest < kRoundingNoise)
-        std::fill_n(destination, GetNumPixels(magnitudes), 0);
-    else
-        std::transform(magnitudes.begin(), magnitudes.end(), destination, [=](double magnitude) {
-            return static_cast<unsigned char>(static_cast<int>(magnitude * 255.0 / strongest + 0.5));
-        });
+    {
+        std::fill_n(destination, static_cast<std::size_t>(width) * height, 0);
+        return;
+    }
+    ForEachRowOfSquares(extended, [&](int y, const std::vector<double>& squares) {
+        std::transform(squares.begin(), squares.end(), destination + static_cast<std::size_t>(y) * width,
+                       [=](double square) {
+                           const double magnitude = std::sqrt(square);
+                           return static_cast<unsigned char>(static_cast<int>(magnitude * 255.0 / strongest + 0.5));
+                       });
+    });
 }
 
 void CGradientFilter::Apply(GreyImage& destination, const GreyView& source)
@@ -68,34 +103,6 @@ void CGradientFilter::Apply(GreyImage& destination, const GreyView& source)
 GreyImage CGradientFilter::ExtendBorders(const GreyView& image)
 {
     return PadForWindow(image, 1, 1);
-}
-
-/// The length of the vector of both derivatives, for each pixel inside the border.
-RealImage CGradientFilter::ComputeDerivatives(const GreyImage& extended)
-{
-    const int width = extended.width() - 2;
-    RealImage magnitudes(width, extended.height() - 2, vigra::SkipInitialization);
-    SWeightedRow above;
-    SWeightedRow middle;
-    SWeightedRow below;
-    middle.Load(extended[0], extended.width());
-    below.Load(extended[1], extended.width());
-    for (int y = 0; y < magnitudes.height(); ++y)
-    {
-        std::swap(above, middle);
-        std::swap(middle, below);
-        below.Load(extended[y + 2], extended.width());
-        double* const row = magnitudes[y];
-        for (int x = 0; x < width; ++x)
-        {
-            const double vertical = kScale * (above.corner[x] + above.edge[x + 1] + above.corner[x + 2] -
-                                              below.corner[x] - below.edge[x + 1] - below.corner[x + 2]);
-            const double horizontal = kScale * (above.corner[x + 2] + middle.edge[x + 2] + below.corner[x + 2] -
-                                                above.corner[x] - middle.edge[x] - below.corner[x]);
-            row[x] = std::sqrt(horizontal * horizontal + vertical * vertical);
-        }
-    }
-    return magnitudes;
 }
 
 } // namespace Velnor::ImageFilter

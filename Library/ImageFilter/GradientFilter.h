@@ -20,7 +20,8 @@ public:
 
 private:
     static GreyImage ExtendBorders(const GreyView& image);
-    static RealImage ComputeDerivatives(const GreyImage& extended);
+    template <typename UseRow>
+    static void ForEachRowOfSquares(const GreyImage& extended, UseRow useRow);
 };
 
 } // namespace Velnor::ImageFilter
