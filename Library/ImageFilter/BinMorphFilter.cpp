@@ -36,7 +36,6 @@ void CBinMorphFilter::Apply(GreyImage& destination, const GreyImage& source) con
     if (operation_ == kNoMorphOperation)
         VELNOR_THROW(CImageFilterError, "No morphing operation is set, don't know what to do");
 
-    GreyImage between(source.size());
     switch (operation_)
     {
     case kErosion:
@@ -46,13 +45,19 @@ void CBinMorphFilter::Apply(GreyImage& destination, const GreyImage& source) con
         Dilate(destination, source);
         break;
     case kOpening:
+    {
+        GreyImage between(source.size());
         Erode(between, source);
         Dilate(destination, between);
         break;
+    }
     case kClosing:
+    {
+        GreyImage between(source.size());
         Dilate(between, source);
         Erode(destination, between);
         break;
+    }
     default:
         break;
     }
