@@ -97,12 +97,15 @@ void CRegionSizeFilter::Apply(BinaryImage& destination, const BinaryImage& sourc
     LabelRegions(labels, regions, source);
     regions.Flatten();
 
-    std::vector<std::int64_t> sizes(regions.size());
+    std::vector<unsigned> sizes(regions.size()); // at the roots
     for (const unsigned label : labels)
         ++sizes[regions.GetRoot(label)];
     std::vector<char> isKept(regions.size());
     for (std::size_t root = 1; root < regions.size(); ++root)
-        isKept[root] = sizes[root] > minimum_ && sizes[root] < maximum_;
+    {
+        const std::int64_t size = sizes[root];
+        isKept[root] = size > minimum_ && size < maximum_;
+    }
     destination.resize(source.size());
     std::transform(labels.begin(), labels.end(), destination.begin(),
                    [&](unsigned label) { return isKept[regions.GetRoot(label)] != 0; });
