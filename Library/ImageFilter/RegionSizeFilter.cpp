@@ -52,8 +52,27 @@ private:
     std::vector<unsigned> parents_{0}; // 0 is the background
 };
 
-/// Gives each set pixel the provisional label of the set pixels before it that touch it, eight-connected, joining
-/// their regions where they differ.
+/// The provisional label of a set pixel: that of the set pixels before it that touch it, eight-connected, whose
+/// regions it joins where they differ, or a new one.
+unsigned LabelPixel(CRegionUnion& regions, const unsigned* row, const unsigned* above, int x, int width)
+{
+    unsigned label = 0;
+    const auto meet = [&](unsigned other) {
+        if (other != 0)
+            label = label == 0 ? other : regions.Join(label, other);
+    };
+    if (x > 0)
+    {
+        meet(row[x - 1]);
+        meet(above[x - 1]);
+    }
+    meet(above[x]);
+    if (x + 1 < width)
+        meet(above[x + 1]);
+    return label == 0 ? regions.Add() : label;
+}
+
+/// Gives every pixel its provisional label, 0 if it is not set, row by row from the top.
 void LabelRegions(vigra::BasicImage<unsigned>& labels, CRegionUnion& regions, const BinaryImage& source)
 {
     const int width = source.width();
@@ -64,25 +83,9 @@ void LabelRegions(vigra::BasicImage<unsigned>& labels, CRegionUnion& regions, co
         unsigned* const out = labels[y];
         const unsigned* const above = y > 0 ? labels[y - 1] : none.data();
         std::fill_n(out, width, 0U);
-        for (int x = std::find(row, row + width, true) - row; x < width; ++x)
-        {
-            if (!row[x])
-                continue;
-            unsigned label = 0;
-            const auto meet = [&](unsigned other) {
-                if (other != 0)
-                    label = label == 0 ? other : regions.Join(label, other);
-            };
-            if (x > 0)
-            {
-                meet(out[x - 1]);
-                meet(above[x - 1]);
-            }
-            meet(above[x]);
-            if (x + 1 < width)
-                meet(above[x + 1]);
-            out[x] = label == 0 ? regions.Add() : label;
-        }
+        for (int x = static_cast<int>(std::find(row, row + width, true) - row); x < width; ++x)
+            if (row[x])
+                out[x] = LabelPixel(regions, out, above, x, width);
     }
 }
 
