@@ -1,5 +1,6 @@
 #include "Segmentation/AdaptiveThresholdEdgeSegmenter.h"
 
+#include "Segmentation/BoundProbes.h"
 #include "Segmentation/Iris/EdgeIrisFinder.h"
 #include "Segmentation/Pupil/EdgePupilFinder.h"
 #include "Segmentation/Pupil/RegionEdgePupilFinders.h"
@@ -22,6 +23,24 @@ namespace
 /// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound,
 /// and that of the request's stages together, its request costs about 26 times that of a real eye, not hundreds.
 constexpr std::size_t kMaxIrisSearches = 8;
+
+/// What a stage has needed when it gives `candidate` an iris search: after its last one, nothing that the stage does
+/// changes its result.
+void NoteIrisSearch(const vigra::Size2D& size, const std::vector<CContour<int>>& ranked,
+                    const SCircleCandidate& candidate, const CPolarRefinements& refinements, std::size_t numTriedPupils)
+{
+    using Bounds::EBound;
+    // A candidate stands for the first of its run of near contours.
+    Bounds::Note(EBound::kRankedCandidates, size, CEdgePupilFinder::kMaxRankedCandidates, [&] {
+        const auto contour = std::find_if(ranked.begin(), ranked.end(), [&](const auto& other) {
+            return std::equal(other.begin(), other.end(), candidate.contour.begin(), candidate.contour.end());
+        });
+        return contour - ranked.begin() + 1;
+    });
+    Bounds::Note(EBound::kPolarRefinements, size, CPolarRefinements::kMaxCircles,
+                 [&] { return refinements.GetNumCircles(); });
+    Bounds::Note(EBound::kIrisSearchesOfAStage, size, kMaxIrisSearches, [&] { return numTriedPupils; });
+}
 
 } // namespace
 
@@ -48,7 +67,7 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
     SSegmentationInfo work;
     for (const auto& candidate : candidates)
     {
-        if (triedPupils.size() == kMaxIrisSearches || irisSearches_.numLeft == 0 ||
+        if (triedPupils.size() == Bounds::Lift(kMaxIrisSearches) || irisSearches_.numLeft == 0 ||
             !RefinePupilBoundary(work.pupilCentre, work.pupilBoundary, candidate, image, refinements))
             break;
         if (!(work.pupilBoundary.GetMeanRadius() > 0.0))
@@ -59,6 +78,7 @@ void CAdaptiveThresholdEdgeSegmenter<TPupilFinder>::SegmentPupilAndIris(SSegment
         if (!triedPupils.insert(key).second || irisSearches_.failedPupils.count(key) != 0)
             continue;
 
+        NoteIrisSearch(image.size(), contours, candidate, refinements, triedPupils.size());
         --irisSearches_.numLeft;
         CEdgeIrisFinder irisFinder;
         irisFinder.SetMaxIrisRadius(maxIrisRadius_);

@@ -1,6 +1,7 @@
 #include "Segmentation/MultiStageSegmenter.h"
 
 #include "Segmentation/AdaptiveThresholdEdgeSegmenter.h"
+#include "Segmentation/BoundProbes.h"
 #include "Segmentation/Pupil/EdgePupilFinder.h"
 #include "Segmentation/Pupil/RegionEdgePupilFinders.h"
 
@@ -36,12 +37,15 @@ void CMultiStageSegmenter<TPupilFinder>::Segment(SSegmentationInfo& info, const 
 template <typename TPupilFinder>
 void CMultiStageSegmenter<TPupilFinder>::RunStages(SSegmentationInfo& info, const GreyView& image)
 {
-    SIrisSearches irisSearches{kMaxIrisSearchesOfARequest, {}};
+    const auto maxIrisSearches = Bounds::Lift(kMaxIrisSearchesOfARequest);
+    SIrisSearches irisSearches{maxIrisSearches, {}};
     for (const auto& stage : kStages)
     {
         pupilFinder_->SetParameters(stage.getParameters());
         pupilFinder_->SetMaxPupilRadius(maxIrisRadius_ * stage.maxPupilFraction);
         CAdaptiveThresholdEdgeSegmenter<TPupilFinder>(*pupilFinder_, maxIrisRadius_, irisSearches).Run(info, image);
+        Bounds::Note(Bounds::EBound::kIrisSearchesOfARequest, image.size(), kMaxIrisSearchesOfARequest,
+                     [&] { return maxIrisSearches - irisSearches.numLeft; });
         if (info.HasPupilAndIris() || irisSearches.numLeft == 0)
             return;
     }

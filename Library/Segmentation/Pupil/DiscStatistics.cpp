@@ -1,5 +1,6 @@
 #include "Segmentation/Pupil/DiscStatistics.h"
 
+#include "Segmentation/BoundProbes.h"
 #include "Utils/Rasterise.h"
 
 #include <vigra/inspectimage.hxx>
@@ -17,7 +18,7 @@ constexpr double kMaxMeasuredImages = 4.0;
 
 CDiscStatistics::CDiscStatistics(const GreyImage& working, unsigned char brightLevel)
     : working_(working), brightLevel_(brightLevel),
-      maxMeasuredPixels_(kMaxMeasuredImages * working.width() * working.height())
+      maxMeasuredPixels_(Bounds::Lift(kMaxMeasuredImages * working.width() * working.height()))
 {}
 
 void CDiscStatistics::CalculateRegionStatistics(SCandidateStatistics& statistics, const Utils::CCircle<int>& circle)
@@ -40,6 +41,8 @@ SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle)
             dark(working_(x, y));
     });
     numMeasuredPixels_ += numBright + dark.count();
+    Bounds::Note(Bounds::EBound::kDiscPixels, working_.size(),
+                 kMaxMeasuredImages * working_.width() * working_.height(), [&] { return numMeasuredPixels_; });
     return {dark.average(), std::sqrt(dark.variance()), numBright / (numBright + dark.count()) * 100.0};
 }
 

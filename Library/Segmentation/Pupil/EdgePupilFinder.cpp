@@ -6,6 +6,7 @@
 #include "ImageFilter/LocalMaxFilter.h"
 #include "ImageFilter/MedianFilter.h"
 #include "ImageFilter/SpecRegionDilationFilter.h"
+#include "Segmentation/BoundProbes.h"
 #include "Segmentation/SegmentationError.h"
 #include "Segmentation/StandardImageSize.h"
 
@@ -26,11 +27,6 @@ constexpr double kBrightFraction = 0.5;
 /// 640 by 480, which every image of that size has in the last stage; a flat grey picture of 624 by 117, stretched to
 /// 2,560 by 480, took 20 MB, and its filters' memory grows with the working image.
 constexpr double kMaxWorkingPixels = 3.0 * kStandardWidth * kStandardHeight;
-
-/// A search ranks this many candidates at most, the best of all that it stored, and a stage tries pupils from them
-/// alone. Of 604 real eyes, on every road, no search stored more than 239 candidates, and no stage went further than
-/// the 18th. A lattice of targets stored 16,632 in one search, nearly all of them merged arcs, with 2.2 million points.
-constexpr std::size_t kMaxRankedCandidates = 256;
 
 /// A search merges pairs of arcs that hold at most this many points, and as many more as its working image has pixels.
 /// Of 604 real eyes, on every road, no search merged more than 13,209 points in a working image of 19,200 pixels, or
@@ -106,8 +102,9 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
 
     std::vector<unsigned char> thresholds;
     CalculateAdaptiveThresholds(thresholds, edge);
-    CCandidateStore store(kMaxRankedCandidates);
-    double numMergedPointsLeft = kMergedPointsBeyondImage + working.width() * working.height();
+    CCandidateStore store(Bounds::Lift(kMaxRankedCandidates));
+    const double maxMergedPoints = kMergedPointsBeyondImage + working.width() * working.height();
+    double numMergedPointsLeft = Bounds::Lift(maxMergedPoints);
     GreyImage binary;
     for (const unsigned char threshold : thresholds)
     {
@@ -115,6 +112,8 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
         if (!EstimateCandidates(store, binary, discs, numMergedPointsLeft, pupilGreyThreshold))
             break;
     }
+    Bounds::Note(Bounds::EBound::kMergedPoints, working.size(), maxMergedPoints,
+                 [&] { return Bounds::Lift(maxMergedPoints) - numMergedPointsLeft; });
     store.Rank(contours);
 }
 

@@ -19,6 +19,12 @@ public:
     using Contours = std::vector<Utils::CContour<int>>;
     using Candidates = std::vector<Utils::SCircleCandidate>;
 
+    /// A search ranks this many candidates at most, the best of all that it stored, and a stage tries pupils from them
+    /// alone. Of 604 real eyes, on every road, no search stored more than 239 candidates, and no stage went further
+    /// than the 18th. A lattice of targets stored 16,632 in one search, nearly all of them merged arcs, with 2.2
+    /// million points.
+    static constexpr std::size_t kMaxRankedCandidates = 256;
+
     void SetParameters(const SEdgePupilFinderParameters& parameters);
 
     /// In pixels of the full resolution. Call it after SetParameters.

@@ -3,6 +3,7 @@
 #include "Segmentation/Pupil/EdgePupilFinder.h"
 
 #include "ImageFilter/ContourCircleFinder.h"
+#include "Segmentation/BoundProbes.h"
 #include "Utils/CircleFitting.h"
 
 namespace Velnor::Segmentation
@@ -29,9 +30,10 @@ bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImag
     finder.SetRadiusRange(parameters_.minPupilRadius, parameters_.maxPupilRadius);
     finder.SetMinContourSize(parameters_.minContourSize);
     finder.SetSmallCircleLimits(parameters_.smallCircleRadius, parameters_.smallCircleFitError);
-    finder.SetMaxCircles(kMaxArcs);
+    finder.SetMaxCircles(Bounds::Lift(kMaxArcs));
     Candidates found;
     finder.Find(found, binary);
+    Bounds::Note(Bounds::EBound::kArcs, binary.size(), kMaxArcs, [&] { return found.size(); });
 
     Candidates merged;
     MergeCircleCandidates(merged, found, numMergedPointsLeft);

@@ -1,5 +1,6 @@
 #include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
 
+#include "Segmentation/BoundProbes.h"
 #include "Segmentation/PolarImage.h"
 #include "Segmentation/SegmentationInfo.h"
 #include "Segmentation/StandardImageSize.h"
@@ -28,11 +29,6 @@ constexpr int kNumSectors = 16;
 constexpr int kSectorWidth = kPolarWidth / kNumSectors;
 constexpr int kReflectionLevel = 230; ///< brighter pixels are reflections
 constexpr double kPeakFraction = 0.1;
-
-/// A stage looks for the edge about this many circles at most, and then ends as though its candidates had run out. Of
-/// 604 real eyes, on every road, no stage refined more than 3 candidates. Seven equal dark discs made a stage refine
-/// 22, about 7 circles again and again, as each edge threshold found them anew.
-constexpr std::size_t kMaxPolarRefinements = 16;
 
 constexpr int kMinEdgePoints = 3;
 constexpr int kNumFitSamples = 256;
@@ -169,7 +165,7 @@ const CPolarRefinements::SBoundary* CPolarRefinements::Find(const CCircle<int>& 
     const std::tuple key{circle.GetX(), circle.GetY(), circle.GetRadius()};
     if (const auto known = known_.find(key); known != known_.end())
         return &known->second;
-    if (known_.size() == kMaxPolarRefinements)
+    if (known_.size() == Bounds::Lift(kMaxCircles))
         return nullptr;
 
     const CUnwrapPupilBoundaryRefine refine;

@@ -18,6 +18,11 @@ namespace Velnor::Segmentation
 class CPolarRefinements
 {
 public:
+    /// A stage looks for the edge about this many circles at most, and then ends as though its candidates had run
+    /// out. Of 604 real eyes, on every road, no stage refined more than 3 candidates. Seven equal dark discs made a
+    /// stage refine 22, about 7 circles again and again, as each edge threshold found them anew.
+    static constexpr std::size_t kMaxCircles = 16;
+
     struct SBoundary
     {
         Utils::SPoint2D<double> centre;
@@ -26,6 +31,8 @@ public:
 
     /// What the edge about the circle gave, or nothing once the search has looked about 16 other circles.
     const SBoundary* Find(const Utils::CCircle<int>& circle, const GreyView& image);
+
+    std::size_t GetNumCircles() const { return known_.size(); }
 
 private:
     std::map<std::tuple<int, int, int>, SBoundary> known_;

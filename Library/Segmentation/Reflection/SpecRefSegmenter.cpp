@@ -1,6 +1,7 @@
 #include "Segmentation/Reflection/SpecRefSegmenter.h"
 
 #include "Image/VigraImageFunctions/VigraImageFunctions.h"
+#include "Segmentation/BoundProbes.h"
 #include "Segmentation/Reflection/VelnorSegmenter.h"
 #include "Segmentation/StandardImageSize.h"
 #include "Utils/BasicException.h"
@@ -12,6 +13,7 @@
 
 using namespace Velnor;
 using namespace Velnor::Utils;
+namespace Bounds = Velnor::Segmentation::Bounds;
 
 namespace
 {
@@ -114,7 +116,10 @@ void SpecRefSegmenter::EvaluateCandidates(Entries& entries, const Reflections& r
     const auto range = Image::GetGreyRange(Image::ViewOf(*image));
     maxMeanGrey_ = Round(range.min + brightnessFraction_ * range.max);
 
-    const auto starts = std::next(reflections.begin(), std::min(reflections.size(), kMaxStartingReflections));
+    Bounds::Note(Bounds::EBound::kStartingReflections, Image::ViewOf(*image).size(), kMaxStartingReflections,
+                 [&] { return reflections.size(); });
+    const auto starts =
+        std::next(reflections.begin(), std::min(reflections.size(), Bounds::Lift(kMaxStartingReflections)));
     for (auto start = reflections.begin(); start != starts; ++start)
         for (const int method : {VelnorSegmenter::kByThreshold, VelnorSegmenter::kByProfile})
         {
