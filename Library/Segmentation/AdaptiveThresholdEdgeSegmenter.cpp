@@ -18,11 +18,11 @@ using namespace Utils;
 namespace
 {
 
-/// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. In
-/// 604 real eyes, on every road, no stage searched more than 3 pupils, and none found its iris later than at the 2nd.
-/// A picture of many dark discs gives a stage hundreds, each a failed search of a few milliseconds: with this bound,
-/// and that of the request's stages together, its request costs about 26 times that of a real eye, not hundreds.
-constexpr std::size_t kMaxIrisSearches = 8;
+/// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. Of
+/// 1,731 real images, on every road, no stage searched more than 9 pupils, in an image enlarged to 1000 by 750, and
+/// none of the others more than 3. A picture of many dark discs gives a stage hundreds, each a failed search of a few
+/// milliseconds.
+constexpr std::size_t kMaxIrisSearches = 27;
 
 /// What a stage has needed when it gives `candidate` an iris search: after its last one, nothing that the stage does
 /// changes its result.

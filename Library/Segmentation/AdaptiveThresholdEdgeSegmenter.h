@@ -19,7 +19,7 @@ struct SIrisSearches
 };
 
 /// One stage of CMultiStageSegmenter: tries the finder's pupil candidates, best first, until one has an iris around it.
-/// If none has, the record holds the last pupil that was tried. At most 8 distinct pupils are tried, and a pupil whose
+/// If none has, the record holds the last pupil that was tried. At most 27 distinct pupils are tried, and a pupil whose
 /// search failed in an earlier stage counts as tried without a search.
 template <typename TPupilFinder>
 class CAdaptiveThresholdEdgeSegmenter : public CSegmenterBase

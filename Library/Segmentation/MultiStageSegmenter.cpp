@@ -18,11 +18,11 @@ struct SStage
 
 constexpr SStage kStages[] = {{GetStage1Parameters, 0.6}, {GetStage2Parameters, 0.5}, {GetStage3Parameters, 0.5}};
 
-/// The stages give at most this many pupils an iris search in all, besides the 8 of each stage; with none left, the
-/// cascade ends. Of 604 real eyes, on every road, none needed more than 4 in all, and those of 640 by 480 one. On a
-/// picture of noisy targets each failed search took as long as a real eye's whole request or longer, and a picture
-/// that makes all three stages search for pupils as well cost 30 times a real eye with 12 of them.
-constexpr std::size_t kMaxIrisSearchesOfARequest = 8;
+/// The stages give at most this many pupils an iris search in all, besides the 27 of each stage; with none left, the
+/// cascade ends. Of 1,731 real images, on every road, none needed more than 12 in all, in an image enlarged to 1000 by
+/// 750, and none of the others more than 4. On a picture of noisy targets each failed search took as long as a real
+/// eye's whole request or longer.
+constexpr std::size_t kMaxIrisSearchesOfARequest = 36;
 
 } // namespace
 

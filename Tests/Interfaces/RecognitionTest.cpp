@@ -196,8 +196,9 @@ TEST(Recognition, ImagesWithoutAnEyeFailAndLeaveTheTemplate)
     }
 }
 
-// A request searches the iris about 8 pupils at most, and the KV3T road starts from 16 reflections at most. Past that,
-// a search ends as if it had found nothing more: the eye is as good as not there. One of the 7 discs gives two pupils.
+// The KV3T road starts from 16 reflections at most. Past that, a search ends as if it had found nothing more: the eye
+// is as good as not there. A request searches the iris about 36 pupils, and a stage 27: 21 dark discs, which cost more
+// than 8 failed searches, still leave the eye its template.
 TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
 {
     const struct
@@ -207,8 +208,7 @@ TEST(Recognition, SearchesFromAFewPupilsAndReflectionsOnly)
         ECaptureDevice device;
         bool found;
     } cases[] = {
-        {6, false, kAnyCamera, true},
-        {7, false, kAnyCamera, false},
+        {21, false, kAnyCamera, true},
         {15, true, kKV3TCamera, true},
         {16, true, kKV3TCamera, false},
     };

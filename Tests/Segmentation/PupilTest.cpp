@@ -135,18 +135,32 @@ TEST(PupilFinder, JudgesADiscByCoverageAndGrey)
     }
 }
 
-TEST(PupilFinder, MeasuresDiscsOfFourWorkingImagesAtMost)
+// 3 working images and 140,000 pixels: 141,200 pixels in a working image of 20 by 20, 170,000 in one of 100 by 100.
+TEST(PupilFinder, MeasuresDiscsOfThreeWorkingImagesAndAnAllowanceAtMost)
 {
-    // Each of these discs holds the whole working image.
-    const auto working = MakeFlatImage(20, 20, 30);
-    CDiscStatistics discs(working, 100);
-    SCandidateStatistics statistics;
-    for (int radius = 30; radius < 33; ++radius)
-        for (int again = 0; again < 3; ++again)
-            discs.CalculateRegionStatistics(statistics, {10, 10, radius});
-    EXPECT_FALSE(discs.IsSpent()) << "a disc met again is not measured again";
-    discs.CalculateRegionStatistics(statistics, {10, 10, 33});
-    EXPECT_TRUE(discs.IsSpent());
+    const struct
+    {
+        int side;
+        int numDiscs;
+    } cases[] = {{20, 353}, {100, 17}};
+    for (const auto& test : cases)
+    {
+        // Each of these discs holds the whole working image.
+        const auto working = MakeFlatImage(test.side, test.side, 30);
+        CDiscStatistics discs(working, 100);
+        SCandidateStatistics statistics;
+        const auto measure = [&](int disc) {
+            discs.CalculateRegionStatistics(statistics, {test.side / 2, test.side / 2, test.side + disc});
+        };
+        for (int disc = 1; disc < test.numDiscs; ++disc)
+        {
+            measure(disc);
+            measure(disc);
+        }
+        EXPECT_FALSE(discs.IsSpent()) << test.side << ": a disc met again is not measured again";
+        measure(test.numDiscs);
+        EXPECT_TRUE(discs.IsSpent()) << test.side;
+    }
 }
 
 TEST(PupilFinder, MergesOnlyArcsOfOneCircle)
@@ -264,7 +278,7 @@ TEST(PupilRefinement, FollowsTheEdgeOrFallsBackOnTheCandidate)
     }
 }
 
-TEST(PupilRefinement, LooksAbout16CirclesAStageAndRecallsThem)
+TEST(PupilRefinement, LooksAbout39CirclesAStageAndRecallsThem)
 {
     const auto image = PaintImage(640, 480, [](int x, int y) {
         return std::hypot(x - 200, y - 200) < 45 || std::hypot(x - 450, y - 250) < 35 ? 20 : 120;
@@ -283,13 +297,16 @@ TEST(PupilRefinement, LooksAbout16CirclesAStageAndRecallsThem)
     };
 
     CPolarRefinements refinements;
-    for (int radius = 30; radius < 38; ++radius)
+    for (int radius = 30; radius < 50; ++radius)
     {
         EXPECT_EQ(refine(refinements, 200.2, 199.8, radius), alone(200.2, 199.8, radius)) << radius;
-        EXPECT_EQ(refine(refinements, 450, 250, radius), alone(450, 250, radius)) << radius;
+        if (radius < 49)
+        {
+            EXPECT_EQ(refine(refinements, 450, 250, radius), alone(450, 250, radius)) << radius;
+        }
     }
     EXPECT_EQ(refine(refinements, 200, 200, 30.3), alone(200, 200, 30.3)) << "a circle met again";
-    EXPECT_EQ(refine(refinements, 450, 250, 38), std::tuple(false, -1.0, -1.0, 0.0)) << "a 17th circle";
+    EXPECT_EQ(refine(refinements, 450, 250, 49), std::tuple(false, -1.0, -1.0, 0.0)) << "a 40th circle";
     EXPECT_EQ(refine(refinements, 450, 250, 20), alone(450, 250, 20)) << "a candidate too small to refine";
     EXPECT_THAT(std::get<3>(alone(200, 200, 30)), DoubleNear(43.5, 1.5));
     EXPECT_THAT(std::get<3>(alone(450, 250, 30)), DoubleNear(33.5, 1.5));

@@ -75,6 +75,20 @@ TEST(AdaptiveThreshold, SearchesAsManyPupilsAsTheRequestHasLeft)
     EXPECT_EQ(known.numLeft, 0U);
 }
 
+// The grid holds 70 pupils without an iris.
+TEST(AdaptiveThreshold, SearchesAt27PupilsAtMostWhateverTheRequestHasLeft)
+{
+    CEdgePupilFinder finder;
+    finder.SetParameters(GetStage1Parameters());
+    finder.SetMaxPupilRadius(102);
+    SIrisSearches plenty{100, {}};
+    SSegmentationInfo info;
+    CAdaptiveThresholdEdgeSegmenter<CEdgePupilFinder>(finder, 170, plenty)
+        .Run(info, MakeView(ToImage(Synthetic::MakeGridOfPupils())));
+    EXPECT_TRUE(info.pupilFound && !info.irisFound);
+    EXPECT_EQ(plenty.numLeft, 100U - 27U);
+}
+
 TEST(MultiStage, ReportsAPupilWithoutAnIris)
 {
     const auto info = Segment(ToImage(Synthetic::MakeGridOfPupils()));

@@ -10,15 +10,24 @@ namespace Velnor::Segmentation
 namespace
 {
 
-/// Of 604 real eyes, on every road, the discs that one search measured held at most 0.72 times the pixels of its
-/// working image. A lattice of targets gave 2,184 different discs in a search, which held 26 times them.
-constexpr double kMaxMeasuredImages = 4.0;
+/// A search measures discs of at most 3 times the pixels of its working image, and 140,000 more: a small working image
+/// needs more of its own pixels than a large one. Of 1,731 real images, on every road, the discs of one search held at
+/// most 4.22 times a working image of 55 by 55 (12,757 pixels), 3.95 times one of 110 by 105 (45,674) and 1.58 times
+/// one of 220 by 219 (76,032), all of ISO masked images, and 0.80 times one of 640 by 480 (245,516) of an image
+/// enlarged to 1000 by 750: the bound is 3.7 times their need at least. A lattice of targets gave 2,184 different discs
+/// in a search, which held 26 times its working image.
+constexpr double kMaxMeasuredImages = 3.0;
+constexpr double kMeasuredPixelsBeyondImages = 140000.0;
+
+double GetMaxMeasuredPixels(const GreyImage& working)
+{
+    return kMaxMeasuredImages * working.width() * working.height() + kMeasuredPixelsBeyondImages;
+}
 
 } // namespace
 
 CDiscStatistics::CDiscStatistics(const GreyImage& working, unsigned char brightLevel)
-    : working_(working), brightLevel_(brightLevel),
-      maxMeasuredPixels_(Bounds::Lift(kMaxMeasuredImages * working.width() * working.height()))
+    : working_(working), brightLevel_(brightLevel), maxMeasuredPixels_(Bounds::Lift(GetMaxMeasuredPixels(working)))
 {}
 
 void CDiscStatistics::CalculateRegionStatistics(SCandidateStatistics& statistics, const Utils::CCircle<int>& circle)
@@ -41,8 +50,8 @@ SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle)
             dark(working_(x, y));
     });
     numMeasuredPixels_ += numBright + dark.count();
-    Bounds::Note(Bounds::EBound::kDiscPixels, working_.size(),
-                 kMaxMeasuredImages * working_.width() * working_.height(), [&] { return numMeasuredPixels_; });
+    Bounds::Note(Bounds::EBound::kDiscPixels, working_.size(), GetMaxMeasuredPixels(working_),
+                 [&] { return numMeasuredPixels_; });
     return {dark.average(), std::sqrt(dark.variance()), numBright / (numBright + dark.count()) * 100.0};
 }
 

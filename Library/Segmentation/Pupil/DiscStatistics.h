@@ -28,7 +28,8 @@ public:
     /// Sets all but the coverage.
     void CalculateRegionStatistics(SCandidateStatistics& statistics, const Utils::CCircle<int>& circle);
 
-    /// Whether the discs measured so far hold 4 times the pixels of the working image, as much as a search may spend.
+    /// Whether the discs measured so far hold 3 times the pixels of the working image and 140,000 more, as much as a
+    /// search may spend.
     bool IsSpent() const { return numMeasuredPixels_ >= maxMeasuredPixels_; }
 
 private:

@@ -29,8 +29,9 @@ constexpr double kBrightFraction = 0.5;
 constexpr double kMaxWorkingPixels = 3.0 * kStandardWidth * kStandardHeight;
 
 /// A search merges pairs of arcs that hold at most this many points, and as many more as its working image has pixels.
-/// Of 604 real eyes, on every road, no search merged more than 13,209 points in a working image of 19,200 pixels, or
-/// 72,101 in one of 263,520. A lattice of targets with spirals merged 16.8 million.
+/// Of 1,731 real images, on every road, no search merged more than 72,101 points, in a working image of 549 by 480
+/// where the bound is 329,056, or 8,601 in one of 55 by 55 of an ISO masked image, where it is 68,561. A lattice of
+/// targets with spirals merged 16.8 million.
 constexpr double kMergedPointsBeyondImage = 65536.0;
 
 // Edges outside this range do not count for the mean edge strength.

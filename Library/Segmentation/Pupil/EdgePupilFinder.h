@@ -20,9 +20,9 @@ public:
     using Candidates = std::vector<Utils::SCircleCandidate>;
 
     /// A search ranks this many candidates at most, the best of all that it stored, and a stage tries pupils from them
-    /// alone. Of 604 real eyes, on every road, no search stored more than 239 candidates, and no stage went further
-    /// than the 18th. A lattice of targets stored 16,632 in one search, nearly all of them merged arcs, with 2.2
-    /// million points.
+    /// alone. Of 1,731 real images, on every road, no stage gave an iris search to a candidate ranked later than the
+    /// 73rd, in an image enlarged to 1000 by 750, or the 43rd of an ISO masked image. A lattice of targets stored
+    /// 16,632 in one search, nearly all of them merged arcs, with 2.2 million points.
     static constexpr std::size_t kMaxRankedCandidates = 256;
 
     void SetParameters(const SEdgePupilFinderParameters& parameters);

@@ -15,7 +15,8 @@ namespace
 {
 
 /// The contour circle finder ends its scan of an edge image after this many arcs, each of which is then compared with
-/// each other. Of 604 real eyes, on every road, no edge image gave more than 94; one of a lattice of targets gave 751.
+/// each other. Of 1,731 real images, on every road, no edge image gave more than 104, in a working image of 640 by 480
+/// of an image enlarged to 1000 by 750, and none of an ISO image more than 12; one of a lattice of targets gave 751.
 constexpr std::size_t kMaxArcs = 512;
 
 } // namespace

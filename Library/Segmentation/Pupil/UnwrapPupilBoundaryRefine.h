@@ -19,9 +19,10 @@ class CPolarRefinements
 {
 public:
     /// A stage looks for the edge about this many circles at most, and then ends as though its candidates had run
-    /// out. Of 604 real eyes, on every road, no stage refined more than 3 candidates. Seven equal dark discs made a
-    /// stage refine 22, about 7 circles again and again, as each edge threshold found them anew.
-    static constexpr std::size_t kMaxCircles = 16;
+    /// out. Of 1,731 real images, on every road, no stage had looked about more than 13 by its last iris search, in an
+    /// image enlarged to 1000 by 750, and none of the others about more than 3. Seven equal dark discs made a stage
+    /// refine 22, about 7 circles again and again, as each edge threshold found them anew.
+    static constexpr std::size_t kMaxCircles = 39;
 
     struct SBoundary
     {
@@ -29,7 +30,7 @@ public:
         Utils::CFourierRep<double> boundary;
     };
 
-    /// What the edge about the circle gave, or nothing once the search has looked about 16 other circles.
+    /// What the edge about the circle gave, or nothing once the search has looked about 39 other circles.
     const SBoundary* Find(const Utils::CCircle<int>& circle, const GreyView& image);
 
     std::size_t GetNumCircles() const { return known_.size(); }

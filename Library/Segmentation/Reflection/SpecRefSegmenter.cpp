@@ -24,10 +24,10 @@ constexpr int kBoundaryOrder = 3;
 /// Lets pupils be refined from a radius of 11 on.
 constexpr double kPupilRefineFactor = 0.5;
 
-/// Only the first reflections, the evenest, start pupil searches; all still count as reflections in a pupil. Of 400
-/// real eyes with a painted highlight, none had more than 4 reflections. Rows of highlights give hundreds, each the
-/// start of two pupil searches and of as many iris searches: with this bound their request costs at most about 6 times
-/// that of a real eye, and not 80 times.
+/// Only the first reflections, the evenest, start pupil searches; all still count as reflections in a pupil. Of 1,198
+/// real eyes of 640 by 480 with a painted highlight, none had more than 5 reflections. Rows of highlights give
+/// hundreds, each the start of two pupil searches and of as many iris searches: with this bound their request costs at
+/// most about 6 times that of a real eye, and not 80 times.
 constexpr std::size_t kMaxStartingReflections = 16;
 
 SpecRefSegmenter MakeKV3TSegmenter()
