@@ -147,6 +147,34 @@ public:
         return changed;
     }
 
+    /// The first marker segment of a code stream with this marker, or box of a JP2 file of this type, whole.
+    Bytes GetSegment(const Bytes& marker) const
+    {
+        const auto at = std::search(bytes_.begin(), bytes_.end(), marker.begin(), marker.end()) - bytes_.begin();
+        return {bytes_.begin() + at, bytes_.begin() + at + 2 + GetNumber(bytes_, at + 2, 2)};
+    }
+    Bytes GetBox(const std::string& type) const
+    {
+        const auto at = FindBox(type);
+        return {bytes_.begin() + at, bytes_.begin() + at + GetNumber(bytes_, at, 4)};
+    }
+
+    /// Puts boxes in the place of the first of this type, making the header box around it, if any, fit them.
+    CFile ReplaceBox(const std::string& type, const Bytes& boxes) const
+    {
+        CFile changed = *this;
+        auto& bytes = changed.bytes_;
+        const auto at = FindBox(type);
+        const auto length = GetNumber(bytes, at, 4);
+        bytes.erase(bytes.begin() + at, bytes.begin() + at + length);
+        bytes.insert(bytes.begin() + at, boxes.begin(), boxes.end());
+        const auto header = FindBox("jp2h");
+        if (header < at && at < header + GetNumber(bytes, header, 4))
+            SetNumber(bytes, header, 4,
+                      GetNumber(bytes, header, 4) + static_cast<std::uint32_t>(boxes.size()) - length);
+        return changed;
+    }
+
     GreyImage Read() const { return Load(CTemporaryFolder().Write(name_, bytes_)); }
 
 private:
@@ -155,9 +183,41 @@ private:
         return std::search(bytes_.begin(), bytes_.end(), anchor.begin(), anchor.end());
     }
 
+    /// Where the box starts, its length before its type.
+    std::ptrdiff_t FindBox(const std::string& type) const
+    {
+        return std::search(bytes_.begin(), bytes_.end(), type.begin(), type.end()) - bytes_.begin() - 4;
+    }
+
     std::string name_;
     Bytes bytes_;
 };
+
+Bytes MakeSegment(std::uint32_t marker, const Bytes& body)
+{
+    Bytes segment;
+    AppendNumber(segment, marker, 2);
+    AppendNumber(segment, static_cast<std::uint32_t>(body.size() + 2), 2);
+    segment.insert(segment.end(), body.begin(), body.end());
+    return segment;
+}
+
+Bytes Join(std::initializer_list<Bytes> pieces)
+{
+    Bytes joined;
+    for (const auto& piece : pieces)
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    return joined;
+}
+
+Bytes MakeBox(const std::string& type, const Bytes& content)
+{
+    Bytes box;
+    AppendNumber(box, static_cast<std::uint32_t>(content.size() + 8), 4);
+    box.insert(box.end(), type.begin(), type.end());
+    box.insert(box.end(), content.begin(), content.end());
+    return box;
+}
 
 struct SRefusal
 {
@@ -706,46 +766,61 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
     });
 }
 
-// OpenJPEG reads on from the length of a marker that it does not know in the main header, two bytes at a time, up to
-// one that it knows, and applies what it finds there: each class of costly style is refused when so hidden.
-TEST(Jpeg2000, CountsTheMarkersThatOpenJpegFindsInsideUnknownOnes)
+// OpenJPEG takes far more kinds of marker than honest writers write, and in more places, at costs that no count
+// follows: so a file holds only those that they write, where they write them, as many times as they do. Each layer
+// refused stands beside a file that holds it as honest writers write it.
+TEST(Jpeg2000, TakesOnlyTheMarkersOfHonestWritersWhereTheyPutThem)
 {
-    const Bytes codingStyle{0xFF, 0x52};
-    const char* const costly = "claims more than an honest file of its size costs";
-    const char* const packets = "more packets than the file can hold";
-    const SRefusal hidden[] = {
-        {"code-blocks of 4 by 4", CFile("blocks-4x4.jp2"), costly},
-        {"precincts of one row", CFile("narrow-resolution.jp2"), packets},
-        {"65,535 layers", CFile("blocks-4x4.jp2").Set(codingStyle, 6, {0xFF, 0xFF, 0, 0, 4, 4}), packets},
-        {"code-blocks of a component", CFile("component-blocks.jp2"), costly},
-        {"the bit-planes of 88 passes", CFile("many-passes.jp2"), costly},
-        {"the same for a component", CFile("component-exponents.jp2"), costly},
-        {"31 changes of the progression", CFile("progression-changes.jp2"), costly},
-    };
-    for (const bool isOdd : {false, true})
-        for (const auto& test : hidden)
-            EXPECT_ERROR(CFileIoError, test.error, test.file.HideMainHeader(isOdd).Read())
-                << test.what << (isOdd ? ", odd" : "");
-
-    // Where OpenJPEG's reading is the one counted, files read: hidden tiles, progression changes, guard bits and a
-    // region shift, or no marker, or none that it finds in step, or only inside a tile-part header, which it refuses.
     const auto ramp = PaintImage(33, 17, GetRampLevel);
-    for (const bool isOdd : {false, true})
-        for (const char* name : {"tiled-code-stream.jp2", "changed-progression.jp2", "guard-bits-and-region.jp2"})
-            EXPECT_EQ(GetLargestDifference(CFile(name).HideMainHeader(isOdd).Read(), ramp), 0) << name << isOdd;
+    // Packet lengths in tile-part headers and tile-part lengths in the main header; the capabilities of blocks of high
+    // throughput; a component's style once, a tile's style in its part, a comment where a transform is refused.
     const CFile tiled("tiled-code-stream.jp2");
-    const Bytes emptyUnknown{0xFF, 0x6F, 0, 2};
-    EXPECT_EQ(GetLargestDifference(tiled.Insert(codingStyle, emptyUnknown).Read(), ramp), 0);
-    EXPECT_EQ(GetLargestDifference(tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 6, 1, 2, 3, 4}).Read(), ramp), 0);
+    const CFile jp2("ramp.jp2");
+    const Bytes codingStyle{0xFF, 0x52};
+    const auto style = tiled.GetSegment(codingStyle);
+    Bytes componentStyle{0, static_cast<unsigned char>(style[4] & 1)}; // component 0, with precincts or not
+    componentStyle.insert(componentStyle.end(), style.begin() + 9, style.end());
+    const auto oneComponentStyle = MakeSegment(0xFF53, componentStyle);
+    const std::pair<const char*, CFile> honest[] = {
+        {"packet lengths", CFile("packet-lengths-code-stream.jp2")},
+        {"high throughput", CFile("high-throughput-code-stream.jp2")},
+        {"a component's style", tiled.Insert(codingStyle, oneComponentStyle)},
+        {"a tile's style", tiled.InsertInFirstTilePart(style)},
+        {"a comment", tiled.Insert(codingStyle, MakeSegment(0xFF64, {0, 1, 0, 0, 5, 0, 0, 0}))},
+    };
+    for (const auto& [what, file] : honest)
+        EXPECT_EQ(GetLargestDifference(file.Read(), ramp), 0) << what;
+
+    const Bytes transform{0, 0, 5, 0, 0, 0, 0, 0};
+    const auto codeStream = jp2.GetBox("jp2c");
     ExpectRefused({
-        {"no marker in step", tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 5, 1, 2, 3}), "Unable to decode image"},
-        {"a known marker out of place", tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 4, 0xFF, 0x58}),
-         "Unable to decode image"},
-        {"an unknown marker in a tile-part header", tiled.InsertInFirstTilePart(emptyUnknown),
-         "Unable to decode image"},
-        {"a style in it",
-         tiled.InsertInFirstTilePart({0xFF, 0x6F, 0, 16, 0xFF, 0x52, 0, 12, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
-         "Unable to decode image"},
+        {"a multiple component transform", tiled.Insert(codingStyle, MakeSegment(0xFF74, transform)),
+         "no use for: MCT (0xFF74)"},
+        {"the same in a tile-part header", tiled.InsertInFirstTilePart(MakeSegment(0xFF74, transform)),
+         "no use for: MCT (0xFF74)"},
+        {"a collection of components", tiled.Insert(codingStyle, MakeSegment(0xFF75, transform)), "MCC (0xFF75)"},
+        {"an order of transforms", tiled.Insert(codingStyle, MakeSegment(0xFF77, transform)), "MCO (0xFF77)"},
+        {"depths of components", tiled.Insert(codingStyle, MakeSegment(0xFF78, {0, 1, 7})), "CBD (0xFF78)"},
+        {"kernels of transforms", tiled.Insert(codingStyle, MakeSegment(0xFF79, transform)), "ATK (0xFF79)"},
+        {"an unknown marker", tiled.Insert(codingStyle, {0xFF, 0x6F, 0, 2}), "honest files do not: 0xFF6F"},
+        {"the same in a tile-part header", tiled.InsertInFirstTilePart({0xFF, 0x6F, 0, 2}), "0xFF6F"},
+        // OpenJPEG would walk into it, and apply the code-blocks of 4 by 4 that it hides.
+        {"code-blocks of 4 by 4 in an unknown segment", CFile("blocks-4x4.jp2").HideMainHeader(false), "0xFF6F"},
+        {"the same, an odd number of bytes in", CFile("blocks-4x4.jp2").HideMainHeader(true), "0xFF6F"},
+        {"an unknown marker before the size",
+         jp2.ReplaceBox("jp2c", MakeBox("jp2c", Join({{0xFF, 0x4F, 0xFF, 0x6F, 0, 2},
+                                                      Bytes(codeStream.begin() + 10, codeStream.end())}))),
+         "0xFF6F"},
+        {"packet lengths in the main header", tiled.Insert(codingStyle, MakeSegment(0xFF58, {0, 1})),
+         "out of its place: PLT (0xFF58)"},
+        {"tile-part lengths in a tile-part header", tiled.InsertInFirstTilePart(MakeSegment(0xFF55, {0, 0})),
+         "out of its place: TLM (0xFF55)"},
+        {"capabilities in a tile-part header", tiled.InsertInFirstTilePart(MakeSegment(0xFF50, {0, 0, 0, 0})),
+         "out of its place: CAP (0xFF50)"},
+        {"a second style", tiled.Insert(codingStyle, style), "may hold once: COD (0xFF52)"},
+        {"a second style of one component", tiled.Insert(codingStyle, Join({oneComponentStyle, oneComponentStyle})),
+         "once for each component: COC (0xFF53)"},
+        {"a second style in a tile-part header", tiled.InsertInFirstTilePart(Join({style, style})), "COD (0xFF52)"},
     });
 }
 

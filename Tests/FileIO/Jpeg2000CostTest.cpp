@@ -310,7 +310,7 @@ std::vector<SJpeg2000Claims> ReadClaims(const std::string& name, double maxWork 
     EXPECT_EQ(std::fread(start, 1, 2, file.get()), 2u) << name;
     CJpeg2000HeaderReader header(file.get(), static_cast<std::int64_t>(std::filesystem::file_size(name)),
                                  start[0] == 0xFF && start[1] == 0x4F);
-    EXPECT_TRUE(header.ReadSize(INT64_MAX) && header.ReadTiles(INT64_MAX)) << name;
+    EXPECT_TRUE(header.ReadSize() && header.ReadTiles()) << name;
     std::vector<SJpeg2000Claims> claims;
     for (std::int64_t tile = 0; tile < header.GetLayout().GetNumTiles(); ++tile)
         claims.push_back(ReadJpeg2000Packets(file.get(), header.GetLayout(), tile, maxWork));

@@ -1,6 +1,6 @@
-// The input is a JPEG 2000 code stream, whose headers the mutator changes marker by marker: codes, lengths, segments
-// hidden inside unknown ones, moved, repeated or left out. Its reading must agree with OpenJPEG's, and must take no
-// more memory than the promise allows an honest file of its size.
+// The input is a JPEG 2000 code stream, whose headers the mutator changes marker by marker: codes, lengths, fields,
+// segments added, moved, repeated or left out. Its reading must agree with OpenJPEG's, and must take no more memory
+// than the promise allows an honest file of its size.
 
 #include "FileIO/Codecs/Jpeg2000Cost.h"
 #include "FileIO/FileIoError.h"
@@ -47,7 +47,7 @@ SJpeg2000Cost GetBudget(const std::string& path, const Bytes& content)
     CJpeg2000HeaderReader header(file.get(), static_cast<std::int64_t>(content.size()), isCodeStream);
     try
     {
-        if (header.ReadSize(GetMostJpeg2000WalkBytes(header.GetLayout())))
+        if (header.ReadSize())
             return GetJpeg2000Budget(header.GetLayout());
     }
     catch (const CFileIoError&)
@@ -83,7 +83,6 @@ constexpr std::uint32_t kStartOfTilePart = 0xFF90;
 constexpr std::uint32_t kStartOfData = 0xFF93;
 constexpr std::uint32_t kEndOfCodeStream = 0xFFD9;
 constexpr std::uint32_t kComment = 0xFF64;
-constexpr std::uint32_t kUnknown = 0xFF6F;
 constexpr std::size_t kMaxSegmentBytes = 0xFFFF;
 
 /// A marker segment with its marker, or the data of a tile-part after its start of data, or the end marker.
@@ -165,42 +164,13 @@ Bytes Join(const std::vector<SPiece>& pieces, bool isWhole)
     return stream;
 }
 
-/// Markers that OpenJPEG knows, those that it does not, and those that it reads as if it did not.
+/// Markers that honest files hold in headers, mostly, and a few that the reader refuses.
 std::uint32_t ChooseMarker(std::minstd_rand& random)
 {
-    constexpr std::uint32_t kMarkers[] = {0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57, 0xFF58, 0xFF59, 0xFF5C,
-                                          0xFF5D, 0xFF5E, 0xFF5F, 0xFF60, 0xFF61, 0xFF63, 0xFF64, 0xFF74, 0xFF75,
-                                          0xFF77, 0xFF78, 0xFF90, 0xFF91, 0xFF93, 0xFFD9, 0xFF30, 0xFF6F, 0xFF00};
+    constexpr std::uint32_t kMarkers[] = {0xFF50, 0xFF51, 0xFF52, 0xFF53, 0xFF55, 0xFF57, 0xFF58, 0xFF59,
+                                          0xFF5C, 0xFF5D, 0xFF5E, 0xFF5F, 0xFF60, 0xFF61, 0xFF63, 0xFF64,
+                                          0xFF74, 0xFF90, 0xFF91, 0xFF93, 0xFFD9, 0xFF6F, 0xFF00};
     return kMarkers[random() % std::size(kMarkers)];
-}
-
-/// Puts the next pieces of a header inside an unknown segment, an odd or even number of bytes from its length,
-/// optionally behind a comment that covers what follows.
-void Hide(std::vector<SPiece>& pieces, std::size_t first, std::minstd_rand& random)
-{
-    const auto most = first + 1 + random() % 3;
-    auto last = first;
-    while (last < pieces.size() && last < most && !pieces[last].isData)
-        ++last;
-    Bytes body;
-    if (random() % 2 == 0)
-        body = MakeSegment(0xFF5C, {0x40, 0x40, 0x48}); // a quantisation of odd length
-    else if (random() % 2 == 0)
-        body.push_back(static_cast<unsigned char>(random()));
-    for (auto piece = first; piece < last; ++piece)
-        body.insert(body.end(), pieces[piece].bytes.begin(), pieces[piece].bytes.end());
-    const bool isCovering = last < pieces.size() && !pieces[last].isData && random() % 2 == 0;
-    if (isCovering)
-    {
-        body.resize(body.size() + 4);
-        PutNumber(body, body.size() - 4, kComment, 2);
-        PutNumber(body, body.size() - 2, static_cast<std::uint32_t>(pieces[last].bytes.size() + 2), 2);
-    }
-    if (body.size() + 2 > kMaxSegmentBytes)
-        return;
-    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(first),
-                 pieces.begin() + static_cast<std::ptrdiff_t>(last));
-    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(first), {MakeSegment(kUnknown, body), false});
 }
 
 void MutatePieces(std::vector<SPiece>& pieces, std::minstd_rand& random)
@@ -223,14 +193,13 @@ void MutatePieces(std::vector<SPiece>& pieces, std::minstd_rand& random)
             PutNumber(piece, 2, static_cast<std::uint32_t>(GetNumber(&piece[2]) + random() % 5 - 2), 2);
         break;
     case 2:
-        Hide(pieces, at, random);
-        break;
-    case 3:
+    case 3: // a segment of a few bytes, often markers, which a comment holds and a reader must pass over
     {
         Bytes body(random() % 3 * 2 + random() % 2);
         for (auto& byte : body)
             byte = static_cast<unsigned char>(random() % 4 == 0 ? 0xFF : random());
-        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(at), {MakeSegment(kUnknown, body), false});
+        const auto marker = random() % 2 == 0 ? kComment : ChooseMarker(random);
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(at), {MakeSegment(marker, body), false});
         break;
     }
     case 4:

@@ -208,7 +208,7 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     const bool isCodeStream = StartsWith(start, kCodeStreamSignature);
 
     CJpeg2000HeaderReader header(input.file, input.size, isCodeStream);
-    if (!header.ReadSize(GetMostJpeg2000WalkBytes(header.GetLayout())))
+    if (!header.ReadSize())
         return std::nullopt;
     const auto& layout = header.GetLayout();
     const int numComponents = layout.GetNumOutputComponents();
@@ -219,7 +219,7 @@ std::optional<SDecodedImage> DecodeJpeg2000(const SInputFile& input)
     if (!layout.HasWholeComponents())
         VELNOR_THROW(CFileIoError, "Unable to read component");
     CheckJpeg2000Tiles(layout);
-    if (!header.ReadTiles(GetMostJpeg2000WalkBytes(layout)))
+    if (!header.ReadTiles())
         return std::nullopt;
     CheckJpeg2000Cost(layout, input.file);
 

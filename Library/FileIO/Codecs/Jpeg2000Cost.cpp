@@ -54,9 +54,6 @@ constexpr double kHeaderBitNs = 5.0; ///< of OpenJPEG's reading of a bit of a pa
 constexpr double kTileNs = 20000.0;  ///< of setting up a tile
 constexpr double kFileByteNs = 2.0;  ///< of reading the file
 constexpr double kMarkerNs = 100.0;  ///< of reading a marker segment
-/// Of each byte that OpenJPEG walks through two at a time after a marker that it does not know: 11.5 ns measured for
-/// bytes that are all markers, which it looks up, and 5 ns for others.
-constexpr double kWalkedByteNs = 12.0;
 /// Of each byte of the packet lengths of tile-parts, which OpenJPEG decodes one at a time: 7.6 ns measured, against
 /// 0.4 ns for bytes of other segments that it passes over.
 constexpr double kPacketLengthByteNs = 8.0;
@@ -420,7 +417,6 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
 
     cost.work += kFileByteNs * static_cast<double>(layout.fileSize) +
                  kMarkerNs * static_cast<double>(layout.numMarkers) +
-                 kWalkedByteNs * static_cast<double>(layout.numWalkedBytes) +
                  kPacketLengthByteNs * static_cast<double>(layout.numPacketLengthBytes);
 
     // While decoding, OpenJPEG holds the image and the coded data of a tile; then we copy the image. The many small
@@ -439,11 +435,6 @@ SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout)
 {
     const double numSamples = GetNumDecodedSamples(layout);
     return {kMemoryAllowance * kHonestBytesPerSample * numSamples + kFixedBytes, GetMostReadingNs(numSamples), 0};
-}
-
-std::int64_t GetMostJpeg2000WalkBytes(const SJpeg2000Layout& layout)
-{
-    return static_cast<std::int64_t>(GetJpeg2000Budget(layout).work / kWalkedByteNs);
 }
 
 void CheckJpeg2000Tiles(const SJpeg2000Layout& layout)

@@ -47,10 +47,6 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
 /// more, and its time.
 SJpeg2000Cost GetJpeg2000Budget(const SJpeg2000Layout& layout);
 
-/// The most bytes that the main header may take OpenJPEG to walk through after markers that it does not know, two at
-/// a time: as many as the budget of the image allows, or of no image before the size is known.
-std::int64_t GetMostJpeg2000WalkBytes(const SJpeg2000Layout& layout);
-
 /// Called after the size is read, before anything is allocated for the tiles.
 /// @throws CFileIoError if OpenJPEG's records of the tiles alone would break the budget
 void CheckJpeg2000Tiles(const SJpeg2000Layout& layout);

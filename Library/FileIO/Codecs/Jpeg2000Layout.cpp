@@ -1,5 +1,7 @@
 #include "FileIO/Codecs/Jpeg2000Layout.h"
 
+#include <string>
+
 namespace Velnor::FileIO
 {
 namespace
@@ -42,9 +44,13 @@ constexpr std::int64_t kStartOfTilePart = 0xFF90;
 constexpr std::int64_t kStartOfData = 0xFF93;
 constexpr std::int64_t kEndOfCodeStream = 0xFFD9;
 constexpr std::int64_t kFirstMarker = 0xFF00; ///< the least value of two bytes that may be a marker
+/// The markers of the extensions to the code stream, which an image of 8 bits has no use for: OpenJPEG reads
+/// multiple component transforms, and copies them into every tile.
+constexpr std::int64_t kFirstExtensionMarker = 0xFF70;
+constexpr std::int64_t kLastExtensionMarker = 0xFF7F;
 
-/// Where OpenJPEG 2.5 takes a marker segment: in the main header before the size marker or after it, or in a
-/// tile-part header. Elsewhere it refuses the file.
+/// Where honest writers put a marker segment: in the main header, first or after the size, or in a tile-part
+/// header.
 enum EMarkerPlace : unsigned
 {
     kBeforeSize = 1,
@@ -52,52 +58,75 @@ enum EMarkerPlace : unsigned
     kTilePartHeader = 4
 };
 
-struct SKnownMarker
+/// How many times a header holds a marker.
+enum EMarkerCount
+{
+    kAnyNumber,
+    kOnce,
+    kOncePerComponent
+};
+
+struct SMarker
 {
     std::int64_t marker;
-    unsigned places;
+    const char* name;
+    unsigned places; ///< where honest writers put it; none for a marker that is no header's
+    EMarkerCount count;
 };
 
-/// The markers that OpenJPEG knows. Not among them, it reads the start of data and the end of the code stream as
-/// any marker that it does not know.
-constexpr SKnownMarker kKnownMarkers[] = {
-    {kStartOfTilePart, kMainHeader}, // which ends the main header; a tile-part header ends at the start of data
-    {kCodingStyle, kMainHeader | kTilePartHeader},
-    {kComponentCodingStyle, kMainHeader | kTilePartHeader},
-    {kRegionOfInterest, kMainHeader | kTilePartHeader},
-    {kQuantisation, kMainHeader | kTilePartHeader},
-    {kComponentQuantisation, kMainHeader | kTilePartHeader},
-    {kProgressionChange, kMainHeader | kTilePartHeader},
-    {kImageAndTileSize, kBeforeSize},
-    {0xFF55, kMainHeader}, // tile-part lengths
-    {0xFF57, kMainHeader}, // packet lengths of the main header
-    {kPacketLengths, kTilePartHeader},
-    {kPackedHeaders, kMainHeader},
-    {kPackedTileHeaders, kTilePartHeader},
-    {0xFF91, 0},                             // start of a packet, which no header may hold
-    {0xFF63, kMainHeader},                   // component registration
-    {0xFF64, kMainHeader | kTilePartHeader}, // comment
-    {0xFF74, kMainHeader | kTilePartHeader}, // component transformation
-    {0xFF78, kMainHeader},                   // component depths
-    {0xFF50, kMainHeader},                   // capabilities
-    {0xFF59, kMainHeader},                   // profile
-    {0xFF75, kMainHeader | kTilePartHeader}, // component collection
-    {0xFF77, kMainHeader | kTilePartHeader}, // component transformation order
+/// The markers of the code stream, as OpenJPEG 2.5, grok, OpenJPH, Pillow, ImageMagick, vips, ffmpeg and OpenCV write
+/// them, at all their options, and as the standard allows them. Any other marker, in a header, is refused.
+constexpr SMarker kMarkers[] = {
+    {kImageAndTileSize, "SIZ", kBeforeSize, kOnce},
+    {kCodingStyle, "COD", kMainHeader | kTilePartHeader, kOnce},
+    {kComponentCodingStyle, "COC", kMainHeader | kTilePartHeader, kOncePerComponent},
+    {kQuantisation, "QCD", kMainHeader | kTilePartHeader, kOnce},
+    {kComponentQuantisation, "QCC", kMainHeader | kTilePartHeader, kOncePerComponent},
+    {kRegionOfInterest, "RGN", kMainHeader | kTilePartHeader, kOncePerComponent},
+    {kProgressionChange, "POC", kMainHeader | kTilePartHeader, kOnce},
+    {0xFF50, "CAP", kMainHeader, kOnce}, // capabilities, which coders of high throughput write
+    {0xFF59, "CPF", kMainHeader, kOnce}, // their profile
+    {0xFF55, "TLM", kMainHeader, kAnyNumber},
+    {0xFF57, "PLM", kMainHeader, kAnyNumber},
+    {kPacketLengths, "PLT", kTilePartHeader, kAnyNumber},
+    {kPackedHeaders, "PPM", kMainHeader, kAnyNumber},
+    {kPackedTileHeaders, "PPT", kTilePartHeader, kAnyNumber},
+    {0xFF63, "CRG", kMainHeader, kOnce},
+    {0xFF64, "COM", kMainHeader | kTilePartHeader, kAnyNumber},
+    // Never in a header's segments: they start and end the code stream, tile-parts, their data and packets.
+    {kStartOfCodeStream, "SOC", 0, kAnyNumber},
+    {kStartOfTilePart, "SOT", 0, kAnyNumber},
+    {kStartOfData, "SOD", 0, kAnyNumber},
+    {0xFF91, "SOP", 0, kAnyNumber},
+    {0xFF92, "EPH", 0, kAnyNumber},
+    {kEndOfCodeStream, "EOC", 0, kAnyNumber},
+    // The extensions', refused anywhere.
+    {0xFF70, "DCO", 0, kAnyNumber},
+    {0xFF71, "VMS", 0, kAnyNumber},
+    {0xFF72, "DFS", 0, kAnyNumber},
+    {0xFF73, "ADS", 0, kAnyNumber},
+    {0xFF74, "MCT", 0, kAnyNumber},
+    {0xFF75, "MCC", 0, kAnyNumber},
+    {0xFF76, "NLT", 0, kAnyNumber},
+    {0xFF77, "MCO", 0, kAnyNumber},
+    {0xFF78, "CBD", 0, kAnyNumber},
+    {0xFF79, "ATK", 0, kAnyNumber},
 };
-/// Of a marker that OpenJPEG does not know. In a tile-part header it has nothing to read it with, and fails.
-constexpr unsigned kUnknownMarkerPlaces = kMainHeader | kTilePartHeader;
 
-const SKnownMarker* FindMarker(std::int64_t marker)
+const SMarker* FindMarker(std::int64_t marker)
 {
-    const auto known = std::find_if(std::begin(kKnownMarkers), std::end(kKnownMarkers),
-                                    [&](const SKnownMarker& entry) { return entry.marker == marker; });
-    return known == std::end(kKnownMarkers) ? nullptr : known;
+    const auto found = std::find_if(std::begin(kMarkers), std::end(kMarkers),
+                                    [&](const SMarker& entry) { return entry.marker == marker; });
+    return found == std::end(kMarkers) ? nullptr : found;
 }
 
-bool IsTakenIn(std::int64_t marker, unsigned place)
+/// The marker's name and code, as "MCT (0xFF74)", or its code alone.
+std::string GetMarkerName(std::int64_t marker)
 {
+    std::array<char, 8> code{};
+    std::snprintf(code.data(), code.size(), "0x%04X", static_cast<unsigned>(marker));
     const auto* const known = FindMarker(marker);
-    return known != nullptr && (known->places & place) != 0;
+    return known == nullptr ? code.data() : known->name + std::string(" (") + code.data() + ")";
 }
 
 constexpr int kMinTileBytes = 14; ///< a tile-part holds at least its two markers
@@ -204,42 +233,54 @@ CJpeg2000HeaderReader::CJpeg2000HeaderReader(std::FILE* file, std::int64_t fileS
 
 CJpeg2000HeaderReader::~CJpeg2000HeaderReader() = default;
 
-bool CJpeg2000HeaderReader::ReadSize(std::int64_t maxWalkBytes)
+bool CJpeg2000HeaderReader::ReadSize()
 {
     if (!(isCodeStream_ || FindCodeStream()) || fields_->Read(2) != kStartOfCodeStream)
         return false;
-    auto marker = fields_->Read(2);
-    if (marker >= kFirstMarker && FindMarker(marker) == nullptr)
-    {
-        ++layout_.numMarkers;
-        marker = FindKnownMarker(kBeforeSize, maxWalkBytes);
-    }
-    return marker == kImageAndTileSize && ReadSizeFields();
+    const auto marker = fields_->Read(2);
+    if (marker < kFirstMarker)
+        return false;
+    CheckMarker(marker, kBeforeSize);
+    return ReadSizeFields();
 }
 
-/// Reads on from the length of a marker that OpenJPEG does not know, two bytes at a time as it does, up to a marker
-/// that it knows, and gives that marker; 0 if OpenJPEG would fail first, at the end of the file or at a marker that
-/// it takes nowhere but in another place.
-/// @throws CFileIoError if the main header takes more than `maxWalkBytes` to walk
-std::int64_t CJpeg2000HeaderReader::FindKnownMarker(unsigned place, std::int64_t maxWalkBytes)
+/// Refuses a marker that honest files do not hold in this place of a header.
+/// @throws CFileIoError naming the marker
+void CJpeg2000HeaderReader::CheckMarker(std::int64_t marker, unsigned place)
 {
-    auto& fields = *fields_;
-    for (;;)
+    const auto* const known = FindMarker(marker);
+    if (marker >= kFirstExtensionMarker && marker <= kLastExtensionMarker)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header holds an extension that an image of 8 bits has no use for: " +
+                                       GetMarkerName(marker));
+    if (known == nullptr)
+        VELNOR_THROW(CFileIoError,
+                     "JPEG 2000 header holds a marker that honest files do not: " + GetMarkerName(marker));
+    if ((known->places & place) == 0)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header holds a marker out of its place: " + GetMarkerName(marker));
+}
+
+/// Refuses a second marker of a kind that a header holds once, or once for each component.
+/// @throws CFileIoError naming the marker
+void CJpeg2000HeaderReader::CheckRepeat(std::int64_t marker)
+{
+    const auto count = FindMarker(marker)->count;
+    if (count == kAnyNumber)
+        return;
+    std::int64_t held = marker;
+    if (count == kOncePerComponent)
     {
-        if (fields.GetPosition() + 2 > fields.GetSize())
-            return 0;
-        layout_.numWalkedBytes += 2;
-        if (layout_.numWalkedBytes > maxWalkBytes)
-            VELNOR_THROW(CFileIoError, "JPEG 2000 header claims more than an honest file of its size costs");
-        const auto value = fields.Read(2);
-        if (value < kFirstMarker)
-            continue;
-        const auto* const known = FindMarker(value);
-        if (((known != nullptr ? known->places : kUnknownMarkerPlaces) & place) == 0)
-            return 0;
-        if (known != nullptr)
-            return value;
+        const auto start = fields_->GetPosition();
+        fields_->Read(2); // the length
+        int component = 0;
+        ReadComponentIndex(component);
+        fields_->MoveTo(start);
+        held += static_cast<std::int64_t>(component + 1) << 16;
     }
+    if (std::find(markersHeldOnce_.begin(), markersHeldOnce_.end(), held) != markersHeldOnce_.end())
+        VELNOR_THROW(CFileIoError, "JPEG 2000 header repeats a marker that it may hold once" +
+                                       std::string(count == kOncePerComponent ? " for each component: " : ": ") +
+                                       GetMarkerName(marker));
+    markersHeldOnce_.push_back(held);
 }
 
 /// Moves to the start of the code stream, walking the boxes as OpenJPEG does: the code stream is the first box of
@@ -347,24 +388,14 @@ bool CJpeg2000HeaderReader::ReadSizeFields()
     return fields.GetPosition() == start + length;
 }
 
-bool CJpeg2000HeaderReader::ReadTiles(std::int64_t maxWalkBytes)
+bool CJpeg2000HeaderReader::ReadTiles()
 {
     auto& fields = *fields_;
     mainCoding_.resize(layout_.components.size());
+    markersHeldOnce_.clear();
     for (auto marker = fields.Read(2); marker != kStartOfTilePart; marker = fields.Read(2))
-    {
-        if (marker < kFirstMarker)
+        if (marker < kFirstMarker || !ReadMarkerSegment(marker, -1))
             return false;
-        if (FindMarker(marker) == nullptr)
-        {
-            marker = FindKnownMarker(kMainHeader, maxWalkBytes);
-            if (marker == kStartOfTilePart)
-                break;
-            ++layout_.numMarkers; // OpenJPEG notes the unknown one once it has found the next
-        }
-        if (!IsTakenIn(marker, kMainHeader) || !ReadMarkerSegment(marker, -1))
-            return false;
-    }
     if (mainTileCoding_.numLayers == 0 || mainCoding_[0].numResolutions == 0 || !hasMainQuantisation_)
         return false; // OpenJPEG needs a coding style and a quantisation in the main header
 
@@ -404,8 +435,9 @@ bool CJpeg2000HeaderReader::ReadTilePart()
         parts.numDeclared = numParts;
     layout_.numMarkers += 2; // with the start of data
 
+    markersHeldOnce_.clear();
     for (auto marker = fields.Read(2); marker != kStartOfData; marker = fields.Read(2))
-        if (!IsTakenIn(marker, kTilePartHeader) || !ReadMarkerSegment(marker, tile))
+        if (marker < kFirstMarker || !ReadMarkerSegment(marker, tile))
             return false;
     const auto end = partLength == 0 ? fields.GetSize() - 2 : start + partLength; // 0: up to the end marker
     if (end < fields.GetPosition() || end > fields.GetSize())
@@ -415,14 +447,16 @@ bool CJpeg2000HeaderReader::ReadTilePart()
     return true;
 }
 
-/// Reads a segment of a marker that OpenJPEG knows, in the main header (tile -1) or in a tile-part header, from just
-/// after its marker.
+/// Reads a marker segment in the main header (tile -1) or in a tile-part header, from just after its marker.
+/// @throws CFileIoError for a marker that honest files do not hold there, or not so many times
 bool CJpeg2000HeaderReader::ReadMarkerSegment(std::int64_t marker, std::int64_t tile)
 {
+    CheckMarker(marker, tile < 0 ? kMainHeader : kTilePartHeader);
+    CheckRepeat(marker);
     auto& fields = *fields_;
     const auto start = fields.GetPosition();
     const auto end = start + fields.Read(2);
-    if (marker >> 8 != 0xFF || end < start + 2)
+    if (end < start + 2)
         return false;
     ++layout_.numMarkers;
 

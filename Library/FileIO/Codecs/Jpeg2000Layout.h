@@ -116,8 +116,6 @@ struct SJpeg2000Layout
     /// OpenJPEG notes every marker of the headers, and each tile's parts, as many as the first part says or found.
     std::int64_t numMarkers = 0;
     std::int64_t numTileParts = 0;
-    /// Of the main header, which OpenJPEG reads two at a time after a marker that it does not know.
-    std::int64_t numWalkedBytes = 0;
     /// Of the segments of packet lengths in tile-part headers, which OpenJPEG reads one at a time.
     std::int64_t numPacketLengthBytes = 0;
 
@@ -144,7 +142,8 @@ struct SJpeg2000Layout
 
 /// Walks the boxes and markers of a JP2 file or a bare code stream before OpenJPEG sees it, reading only their
 /// fields, and skipping the coded data. That library allocates for all that a header claims, gigabytes for a file of
-/// some bytes, so the claims are counted first.
+/// some bytes, so the claims are counted first. And it accepts far more than honest writers write, so markers are
+/// taken only where they put them, and as many as they write.
 class CJpeg2000HeaderReader
 {
 public:
@@ -153,15 +152,14 @@ public:
 
     /// Reads up to the end of the size marker: the image, the tile grid and the components, but not yet the tiles.
     /// False for a file that is cut or malformed there, or that OpenJPEG would refuse there.
-    /// @param maxWalkBytes  that may be read two at a time after markers that OpenJPEG does not know
     /// @throws CFileIoError for too many pixels, for more tiles than the file can hold, for samples deeper than
-    ///         8 bits, and for more bytes to walk than `maxWalkBytes`
-    bool ReadSize(std::int64_t maxWalkBytes);
+    ///         8 bits, and for a marker before the size that honest files do not hold there
+    bool ReadSize();
 
     /// Reads the coding parameters of every tile, after ReadSize. False for a file that is cut or malformed, or that
     /// OpenJPEG would refuse before decoding it all, or that lacks a part of some tile.
-    /// @throws CFileIoError for more bytes to walk, in all, than `maxWalkBytes`
-    bool ReadTiles(std::int64_t maxWalkBytes);
+    /// @throws CFileIoError for a marker that honest files do not hold, or not there, or not so many times
+    bool ReadTiles();
 
     const SJpeg2000Layout& GetLayout() const { return layout_; }
     /// What the main header says, before any tile-part header changes it: what OpenJPEG holds once it has read it.
@@ -187,7 +185,8 @@ private:
     void NoteHeaderBoxPart(std::int64_t type, SPalette& palette);
     SBoxStart ReadBoxStart();
     bool ReadSizeFields();
-    std::int64_t FindKnownMarker(unsigned place, std::int64_t maxWalkBytes);
+    void CheckMarker(std::int64_t marker, unsigned place);
+    void CheckRepeat(std::int64_t marker);
     bool ReadMarkerSegment(std::int64_t marker, std::int64_t tile);
     bool ReadTilePart();
     bool ReadCodingStyle(std::int64_t tile, bool isForAllComponents, std::int64_t end);
@@ -213,6 +212,8 @@ private:
         int numDeclared = 0; ///< by its first part; 0 if it says nothing
     };
     std::vector<STileParts> tileParts_; ///< of each tile
+    /// The markers of the header being read that it may hold once, with the component they are for, if any.
+    std::vector<std::int64_t> markersHeldOnce_;
 };
 
 } // namespace Velnor::FileIO
