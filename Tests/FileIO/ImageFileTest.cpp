@@ -757,23 +757,27 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
          {"eye.jp2", std::string(terminated.begin(), terminated.end())},
          costly},
         {"31 changes of the progression through 255 resolutions", CFile("progression-changes.jp2"), costly},
-        // OpenJPEG decodes one component of these, and their code-blocks of 8 by 8 are too many for it.
+        // OpenJPEG decodes one component of this, and its code-blocks of 8 by 8 are too many for it.
         {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},
-        {"a palette before the header box", CFile("palette-before-header.jp2"), costly},
-        {"a small code stream in the header box", CFile("code-stream-in-header.jp2"), costly},
+        // OpenJPEG holds the header box, and a copy of the profile in it.
+        {"a colour profile of 64 MB", CFile("ramp.jp2").ReplaceBox("colr", MakeBox("colr", Bytes((64 << 20) + 3, 2))),
+         costly},
         // Refused from its size marker, where the file may end: the copy of the decoded image would refuse it.
         {"components with one sample in 255 by 255", CFile("sub-sampled.jp2").CutTo(51), "Unable to read component"},
     });
+    // As honest writers write it: a profile of the size that profiles are.
+    EXPECT_EQ(GetLargestDifference(CFile("exiftool-metadata.jp2").Read(), PaintImage(33, 17, GetRampLevel)), 0);
 }
 
-// OpenJPEG takes far more kinds of marker than honest writers write, and in more places, at costs that no count
-// follows: so a file holds only those that they write, where they write them, as many times as they do. Each layer
-// refused stands beside a file that holds it as honest writers write it.
-TEST(Jpeg2000, TakesOnlyTheMarkersOfHonestWritersWhereTheyPutThem)
+// OpenJPEG takes far more kinds of marker and box than honest writers write, and in more places, at costs that no
+// count follows: so a file holds only those that they write, where they write them, as many times as they do. Each
+// layer refused stands beside a file that holds it as honest writers write it.
+TEST(Jpeg2000, TakesOnlyTheMarkersAndBoxesOfHonestWritersWhereTheyPutThem)
 {
     const auto ramp = PaintImage(33, 17, GetRampLevel);
     // Packet lengths in tile-part headers and tile-part lengths in the main header; the capabilities of blocks of high
-    // throughput; a component's style once, a tile's style in its part, a comment where a transform is refused.
+    // throughput; boxes of metadata after the code stream, or before it; a component's style once, a tile's style in
+    // its part, a comment where a transform is refused; the image's depths and its channel in the header box.
     const CFile tiled("tiled-code-stream.jp2");
     const CFile jp2("ramp.jp2");
     const Bytes codingStyle{0xFF, 0x52};
@@ -781,17 +785,32 @@ TEST(Jpeg2000, TakesOnlyTheMarkersOfHonestWritersWhereTheyPutThem)
     Bytes componentStyle{0, static_cast<unsigned char>(style[4] & 1)}; // component 0, with precincts or not
     componentStyle.insert(componentStyle.end(), style.begin() + 9, style.end());
     const auto oneComponentStyle = MakeSegment(0xFF53, componentStyle);
+    const auto depths = MakeBox("bpcc", {7});
+    const auto channel = MakeBox("cdef", {0, 1, 0, 0, 0, 0, 0, 1});
+    const auto withHeaderParts = [&](const Bytes& parts) {
+        return jp2.ReplaceBox("colr", Join({jp2.GetBox("colr"), parts}));
+    };
+    const auto before = [&](const char* type, const Bytes& boxes) {
+        return jp2.ReplaceBox(type, Join({boxes, jp2.GetBox(type)}));
+    };
     const std::pair<const char*, CFile> honest[] = {
         {"packet lengths", CFile("packet-lengths-code-stream.jp2")},
         {"high throughput", CFile("high-throughput-code-stream.jp2")},
+        {"exiftool", CFile("exiftool-metadata.jp2")},
+        {"exiv2", CFile("exiv2-metadata.jp2")},
         {"a component's style", tiled.Insert(codingStyle, oneComponentStyle)},
         {"a tile's style", tiled.InsertInFirstTilePart(style)},
         {"a comment", tiled.Insert(codingStyle, MakeSegment(0xFF64, {0, 1, 0, 0, 5, 0, 0, 0}))},
+        {"the header box's parts", withHeaderParts(Join({depths, channel}))},
     };
     for (const auto& [what, file] : honest)
         EXPECT_EQ(GetLargestDifference(file.Read(), ramp), 0) << what;
 
     const Bytes transform{0, 0, 5, 0, 0, 0, 0, 0};
+    Bytes boxes;
+    for (int i = 0; i < 1000; ++i)
+        boxes = Join({boxes, MakeBox("xml ", {})});
+    const auto header = jp2.GetBox("jp2h");
     const auto codeStream = jp2.GetBox("jp2c");
     ExpectRefused({
         {"a multiple component transform", tiled.Insert(codingStyle, MakeSegment(0xFF74, transform)),
@@ -821,6 +840,22 @@ TEST(Jpeg2000, TakesOnlyTheMarkersOfHonestWritersWhereTheyPutThem)
         {"a second style of one component", tiled.Insert(codingStyle, Join({oneComponentStyle, oneComponentStyle})),
          "once for each component: COC (0xFF53)"},
         {"a second style in a tile-part header", tiled.InsertInFirstTilePart(Join({style, style})), "COD (0xFF52)"},
+        {"depths before the header box", before("jp2h", depths), "box out of place: bpcc"},
+        {"the same after the code stream", jp2.ReplaceBox("jp2c", Join({codeStream, depths})),
+         "box out of place: bpcc"},
+        {"a palette before the header box", CFile("ramp-palette-before-header.jp2"), "box out of place: pclr"},
+        {"the same after an unknown box", CFile("ramp-palette-after-unknown-box.jp2"), "box out of place: pclr"},
+        {"a code stream in the header box", CFile("code-stream-in-header.jp2"), "box out of place: jp2c"},
+        {"a header box after the code stream", jp2.ReplaceBox("jp2c", Join({codeStream, header})),
+         "out of place: jp2h"},
+        {"a second header box", before("jp2c", header), "box repeated: jp2h"},
+        {"a second code stream", jp2.ReplaceBox("jp2c", Join({codeStream, codeStream})), "box repeated: jp2c"},
+        {"two depths boxes", withHeaderParts(Join({depths, depths})), "box repeated: bpcc"},
+        {"two channel definitions", withHeaderParts(Join({channel, channel})), "box repeated: cdef"},
+        {"a channel definition of two channels",
+         withHeaderParts(MakeBox("cdef", {0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2})),
+         "channel definition names more channels than the image has"},
+        {"1,000 boxes of metadata", before("jp2h", boxes), "more boxes than honest files do"},
     });
 }
 
@@ -830,11 +865,9 @@ TEST(Jpeg2000, AppliesAPaletteOnlyWhereOpenJpegDoes)
     EXPECT_EQ(GetLargestDifference(Load(Fixture("ramp-palette-mapped.jp2")),
                                    PaintImage(33, 17, [](int x, int y) { return 255 - GetRampLevel(x, y); })),
               0);
-    // Without a mapping, or before the header box, OpenJPEG gives the code stream's one component.
-    for (const char* name : {"ramp-palette-unmapped.jp2", "ramp-palette-before-header.jp2"})
-        EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
-    for (const char* name : {"ramp-palette-two-columns.jp2", "ramp-palette-after-unknown-box.jp2"})
-        EXPECT_EQ(CImageFileReader(Fixture(name)).GetChannels(), 2) << name;
+    // Without a mapping, OpenJPEG gives the code stream's one component.
+    EXPECT_EQ(GetLargestDifference(Load(Fixture("ramp-palette-unmapped.jp2")), ramp), 0);
+    EXPECT_EQ(CImageFileReader(Fixture("ramp-palette-two-columns.jp2")).GetChannels(), 2);
 }
 
 TEST(Jpeg2000, ComponentsThatMakeNoGreyAreCountedAndNotDecoded)

@@ -427,7 +427,8 @@ SJpeg2000Cost EstimateJpeg2000Cost(const SJpeg2000Layout& layout, const FJpeg200
                               (kTilePartRecordBytes + kTilePartSpanBytes) * static_cast<double>(layout.numTileParts);
     // And the host's buffer, which the reading fills: the honest files of the budget were measured with it.
     cost.peakBytes = GetTileRecordBytes(layout) + indexBytes + kSampleBytes * GetNumOutputSamples(layout) +
-                     largestTileBytes + std::max(codedBytes, copyBytes) + copyBytes + readingBytes;
+                     largestTileBytes + std::max(codedBytes, copyBytes) + copyBytes + readingBytes +
+                     static_cast<double>(layout.numHeldBoxBytes);
     return cost;
 }
 

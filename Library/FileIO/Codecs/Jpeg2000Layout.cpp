@@ -1,5 +1,6 @@
 #include "FileIO/Codecs/Jpeg2000Layout.h"
 
+#include <cctype>
 #include <string>
 
 namespace Velnor::FileIO
@@ -8,24 +9,58 @@ namespace
 {
 
 // Box types.
-constexpr std::int64_t kSignatureBox = 0x6A502020;        // "jP  "
-constexpr std::int64_t kFileTypeBox = 0x66747970;         // "ftyp"
-constexpr std::int64_t kHeaderBox = 0x6A703268;           // "jp2h"
-constexpr std::int64_t kCodeStreamBox = 0x6A703263;       // "jp2c"
-constexpr std::int64_t kPaletteBox = 0x70636C72;          // "pclr"
-constexpr std::int64_t kComponentMappingBox = 0x636D6170; // "cmap"
-/// Those that belong in the header box.
+constexpr std::int64_t kSignatureBox = 0x6A502020;         // "jP  "
+constexpr std::int64_t kFileTypeBox = 0x66747970;          // "ftyp"
+constexpr std::int64_t kHeaderBox = 0x6A703268;            // "jp2h"
+constexpr std::int64_t kCodeStreamBox = 0x6A703263;        // "jp2c"
+constexpr std::int64_t kImageHeaderBox = 0x69686472;       // "ihdr"
+constexpr std::int64_t kColourBox = 0x636F6C72;            // "colr"
+constexpr std::int64_t kPaletteBox = 0x70636C72;           // "pclr"
+constexpr std::int64_t kComponentMappingBox = 0x636D6170;  // "cmap"
+constexpr std::int64_t kChannelDefinitionBox = 0x63646566; // "cdef"
+/// Those that belong in the header box, and nowhere else: the image header first, then each of the others once,
+/// but for the colour, of which OpenJPEG takes the first.
 constexpr std::int64_t kHeaderBoxParts[] = {
-    0x69686472, // "ihdr", the image header
-    0x636F6C72, // "colr", the colour space
+    kImageHeaderBox, kColourBox,
     0x62706363, // "bpcc", the components' depths
-    kPaletteBox, kComponentMappingBox,
-    0x63646566, // "cdef", the channels
+    kPaletteBox,     kComponentMappingBox, kChannelDefinitionBox,
+    0x72657320, // "res ", the resolution
 };
+/// Honest writers write four boxes, and editors of metadata add a few before or after the code stream: far fewer
+/// than this in all. OpenJPEG takes some 120 ns for each box.
+constexpr int kMaxBoxes = 1000;
 
 bool IsHeaderBoxPart(std::int64_t type)
 {
     return std::find(std::begin(kHeaderBoxParts), std::end(kHeaderBoxParts), type) != std::end(kHeaderBoxParts);
+}
+
+/// The box's type in its four letters.
+std::string GetBoxName(std::int64_t type)
+{
+    std::string name;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const auto letter = static_cast<char>(type >> shift & 0xFF);
+        name += std::isprint(static_cast<unsigned char>(letter)) != 0 ? letter : '?';
+    }
+    return name;
+}
+
+[[noreturn]] void RefuseBox(const char* what, std::int64_t type)
+{
+    VELNOR_THROW(CFileIoError, std::string("JPEG 2000 box ") + what + ": " + GetBoxName(type));
+}
+
+/// Refuses a box outside the header box where honest writers do not put it: the signature comes first, the file type
+/// second, the header box once before the code stream, that once, and the parts of the header box nowhere else.
+void CheckBoxPlace(std::int64_t type, int numBoxes, bool hasHeaderBox, bool hasCodeStream)
+{
+    if ((numBoxes == 1) != (type == kSignatureBox) || (numBoxes == 2) != (type == kFileTypeBox) ||
+        (type == kCodeStreamBox && !hasHeaderBox) || (type == kHeaderBox && hasCodeStream) || IsHeaderBoxPart(type))
+        RefuseBox("out of place", type);
+    if ((type == kHeaderBox && hasHeaderBox) || (type == kCodeStreamBox && hasCodeStream))
+        RefuseBox("repeated", type);
 }
 
 // Markers.
@@ -241,7 +276,12 @@ bool CJpeg2000HeaderReader::ReadSize()
     if (marker < kFirstMarker)
         return false;
     CheckMarker(marker, kBeforeSize);
-    return ReadSizeFields();
+    if (!ReadSizeFields())
+        return false;
+    // OpenJPEG applies a channel definition in the square of its entries.
+    if (numDefinedChannels_ > layout_.GetNumOutputComponents())
+        VELNOR_THROW(CFileIoError, "JPEG 2000 channel definition names more channels than the image has");
+    return true;
 }
 
 /// Refuses a marker that honest files do not hold in this place of a header.
@@ -283,58 +323,89 @@ void CJpeg2000HeaderReader::CheckRepeat(std::int64_t marker)
     markersHeldOnce_.push_back(held);
 }
 
-/// Moves to the start of the code stream, walking the boxes as OpenJPEG does: the code stream is the first box of
-/// its kind outside the header box. Notes on the way a palette that decoding applies: OpenJPEG applies one only with
-/// a component mapping after it.
+/// Walks the boxes up to the end of the file, as honest writers place them: the signature, the file type, the header
+/// box, and the code stream, with boxes of metadata before and after them, which OpenJPEG reads too, those after the
+/// code stream once it has decoded it. Moves to the start of the code stream. Notes a palette that decoding applies:
+/// OpenJPEG applies one only with a component mapping after it.
+/// @throws CFileIoError for a box out of place or repeated, naming it, or for more boxes than honest files hold
 bool CJpeg2000HeaderReader::FindCodeStream()
 {
     auto& fields = *fields_;
-    SPalette palette;
-    // OpenJPEG also reads the boxes that belong in the header box outside it, once it has read that box, or met any
-    // box that it does not know: that sets every bit of its state, the header's among them. Until then, it skips
-    // them, and that too sets every bit.
-    bool readsHeaderBoxes = false;
-    while (fields.GetPosition() < fields.GetSize())
+    SChannels channels;
+    int numBoxes = 0;
+    bool hasHeaderBox = false;
+    std::int64_t codeStream = -1;
+    // After the code stream, OpenJPEG passes over bytes too few for a box.
+    constexpr std::int64_t kBoxStartBytes = 8;
+    for (;;)
     {
+        const auto numLeft = fields.GetSize() - fields.GetPosition();
+        if (numLeft <= 0 || (codeStream >= 0 && numLeft < kBoxStartBytes))
+            break;
+        CountBox(numBoxes);
         const auto [type, end] = ReadBoxStart();
+        CheckBoxPlace(type, numBoxes, hasHeaderBox, codeStream >= 0);
         if (type == kCodeStreamBox)
         {
-            layout_.numPaletteColumns = palette.isMapped ? palette.numColumns : 0;
-            return true;
+            codeStream = fields.GetPosition();
+            if (end < codeStream) // a length of 0, to the end of the file, which only a code stream may have
+                break;
         }
-        if (end < fields.GetPosition()) // only a code stream may have a length of 0, to the end of the file
+        else if (end < fields.GetPosition())
             return false;
-        if (type == kHeaderBox && !ReadHeaderBox(end, palette))
+        if (type == kFileTypeBox || type == kHeaderBox)
+            layout_.numHeldBoxBytes += 2 * (end - fields.GetPosition());
+        if (type == kHeaderBox && !ReadHeaderBox(end, channels, numBoxes))
             return false;
-        if (IsHeaderBoxPart(type) && readsHeaderBoxes)
-            NoteHeaderBoxPart(type, palette);
-        readsHeaderBoxes = readsHeaderBoxes || (type != kSignatureBox && type != kFileTypeBox);
+        hasHeaderBox = hasHeaderBox || type == kHeaderBox;
         fields.MoveTo(end);
     }
-    return false;
+    if (codeStream < 0)
+        return false;
+    layout_.numPaletteColumns = channels.isMapped ? channels.numPaletteColumns : 0;
+    numDefinedChannels_ = channels.numDefined;
+    fields.MoveTo(codeStream);
+    return true;
 }
 
-/// The boxes inside the header box, up to its end. OpenJPEG passes over those that do not belong there.
-bool CJpeg2000HeaderReader::ReadHeaderBox(std::int64_t end, SPalette& palette)
+void CJpeg2000HeaderReader::CountBox(int& numBoxes)
+{
+    if (++numBoxes > kMaxBoxes)
+        VELNOR_THROW(CFileIoError, "JPEG 2000 file holds more boxes than honest files do");
+}
+
+/// The boxes inside the header box, up to its end: the image header first, and the other parts of the header each
+/// once, but the colour.
+/// @throws CFileIoError for a box out of place or repeated, naming it
+bool CJpeg2000HeaderReader::ReadHeaderBox(std::int64_t end, SChannels& channels, int& numBoxes)
 {
     auto& fields = *fields_;
+    std::vector<std::int64_t> parts;
     while (fields.GetPosition() < end)
     {
+        CountBox(numBoxes);
         const auto [type, boxEnd] = ReadBoxStart();
         if (boxEnd < fields.GetPosition() || boxEnd > end)
             return false;
-        NoteHeaderBoxPart(type, palette);
+        if (!IsHeaderBoxPart(type) || (parts.empty() && type != kImageHeaderBox))
+            RefuseBox("out of place", type);
+        if (type != kColourBox && std::find(parts.begin(), parts.end(), type) != parts.end())
+            RefuseBox("repeated", type);
+        parts.push_back(type);
+        NoteHeaderBoxPart(type, channels);
         fields.MoveTo(boxEnd);
     }
     return true;
 }
 
-void CJpeg2000HeaderReader::NoteHeaderBoxPart(std::int64_t type, SPalette& palette)
+void CJpeg2000HeaderReader::NoteHeaderBoxPart(std::int64_t type, SChannels& channels)
 {
-    if (type == kPaletteBox && palette.numColumns == 0)                // OpenJPEG refuses a second palette
-        palette.numColumns = static_cast<int>(fields_->Read(3) % 256); // after the number of entries
-    if (type == kComponentMappingBox && palette.numColumns > 0)
-        palette.isMapped = true;
+    if (type == kPaletteBox)
+        channels.numPaletteColumns = static_cast<int>(fields_->Read(3) % 256); // after the number of entries
+    if (type == kComponentMappingBox && channels.numPaletteColumns > 0)
+        channels.isMapped = true;
+    if (type == kChannelDefinitionBox)
+        channels.numDefined = static_cast<int>(fields_->Read(2));
 }
 
 /// Reads a box's length and type, and gives its type and the position of its end.

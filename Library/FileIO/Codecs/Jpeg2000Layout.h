@@ -116,6 +116,9 @@ struct SJpeg2000Layout
     /// OpenJPEG notes every marker of the headers, and each tile's parts, as many as the first part says or found.
     std::int64_t numMarkers = 0;
     std::int64_t numTileParts = 0;
+    /// OpenJPEG reads the file type and header boxes whole, and keeps a copy of the list of brands of one and of the
+    /// colour profile of the other: twice their bytes.
+    std::int64_t numHeldBoxBytes = 0;
     /// Of the segments of packet lengths in tile-part headers, which OpenJPEG reads one at a time.
     std::int64_t numPacketLengthBytes = 0;
 
@@ -142,8 +145,8 @@ struct SJpeg2000Layout
 
 /// Walks the boxes and markers of a JP2 file or a bare code stream before OpenJPEG sees it, reading only their
 /// fields, and skipping the coded data. That library allocates for all that a header claims, gigabytes for a file of
-/// some bytes, so the claims are counted first. And it accepts far more than honest writers write, so markers are
-/// taken only where they put them, and as many as they write.
+/// some bytes, so the claims are counted first. And it accepts far more than honest writers write, so boxes and
+/// markers are taken only where they put them, and as many as they write.
 class CJpeg2000HeaderReader
 {
 public:
@@ -153,7 +156,7 @@ public:
     /// Reads up to the end of the size marker: the image, the tile grid and the components, but not yet the tiles.
     /// False for a file that is cut or malformed there, or that OpenJPEG would refuse there.
     /// @throws CFileIoError for too many pixels, for more tiles than the file can hold, for samples deeper than
-    ///         8 bits, and for a marker before the size that honest files do not hold there
+    ///         8 bits, and for a box or a marker before the size's end that honest files do not hold there
     bool ReadSize();
 
     /// Reads the coding parameters of every tile, after ReadSize. False for a file that is cut or malformed, or that
@@ -174,15 +177,18 @@ private:
         std::int64_t type;
         std::int64_t end;
     };
-    struct SPalette
+    /// What the header box says of the channels that decoding gives.
+    struct SChannels
     {
-        int numColumns = 0;
+        int numPaletteColumns = 0;
         bool isMapped = false;
+        int numDefined = 0; ///< by the channel definition; 0 without
     };
 
     bool FindCodeStream();
-    bool ReadHeaderBox(std::int64_t end, SPalette& palette);
-    void NoteHeaderBoxPart(std::int64_t type, SPalette& palette);
+    static void CountBox(int& numBoxes);
+    bool ReadHeaderBox(std::int64_t end, SChannels& channels, int& numBoxes);
+    void NoteHeaderBoxPart(std::int64_t type, SChannels& channels);
     SBoxStart ReadBoxStart();
     bool ReadSizeFields();
     void CheckMarker(std::int64_t marker, unsigned place);
@@ -212,6 +218,7 @@ private:
         int numDeclared = 0; ///< by its first part; 0 if it says nothing
     };
     std::vector<STileParts> tileParts_; ///< of each tile
+    int numDefinedChannels_ = 0;        ///< by the channel definition box; 0 without
     /// The markers of the header being read that it may hold once, with the component they are for, if any.
     std::vector<std::int64_t> markersHeldOnce_;
 };
