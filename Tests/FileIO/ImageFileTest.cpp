@@ -219,6 +219,29 @@ Bytes MakeBox(const std::string& type, const Bytes& content)
     return box;
 }
 
+/// A grey code stream in tiles of one sample, each in one resolution and a part with an empty packet, as Pillow
+/// writes them with a tile size of 1 by 1.
+CFile MakeTilesOfOneSample(int side)
+{
+    const auto width = static_cast<std::uint32_t>(side);
+    Bytes stream{0xFF, 0x4F, 0xFF, 0x51, 0, 41, 0, 0};
+    for (const std::uint32_t field : {width, width, 0U, 0U, 1U, 1U, 0U, 0U})
+        AppendNumber(stream, field, 4);
+    stream.insert(stream.end(), {0, 1, 7, 1, 1});
+    const Bytes header = MakeSegment(0xFF52, {0, 0, 0, 1, 0, 0, 4, 4, 0, 1});
+    stream.insert(stream.end(), header.begin(), header.end());
+    stream.insert(stream.end(), {0xFF, 0x5C, 0, 4, 0x40, 0x40});
+    for (std::uint32_t tile = 0; tile < width * width; ++tile)
+    {
+        stream.insert(stream.end(), {0xFF, 0x90, 0, 10});
+        AppendNumber(stream, tile, 2);
+        AppendNumber(stream, 15, 4);
+        stream.insert(stream.end(), {0, 1, 0xFF, 0x93, 0});
+    }
+    stream.insert(stream.end(), {0xFF, 0xD9});
+    return {"eye.jp2", std::string(stream.begin(), stream.end())};
+}
+
 struct SRefusal
 {
     const char* what;
@@ -759,13 +782,16 @@ TEST(Jpeg2000, RefusesWhatWouldCostMoreThanAnHonestFileOfItsSize)
         {"31 changes of the progression through 255 resolutions", CFile("progression-changes.jp2"), costly},
         // OpenJPEG decodes one component of this, and its code-blocks of 8 by 8 are too many for it.
         {"a palette without a mapping", CFile("palette-unmapped.jp2"), costly},
+        // OpenJPEG keeps 11 KB of every tile, 70 MB here: more than 6,400 pixels may cost.
+        {"80 by 80 in tiles of one sample", MakeTilesOfOneSample(80), costly},
         // OpenJPEG holds the header box, and a copy of the profile in it.
         {"a colour profile of 64 MB", CFile("ramp.jp2").ReplaceBox("colr", MakeBox("colr", Bytes((64 << 20) + 3, 2))),
          costly},
         // Refused from its size marker, where the file may end: the copy of the decoded image would refuse it.
         {"components with one sample in 255 by 255", CFile("sub-sampled.jp2").CutTo(51), "Unable to read component"},
     });
-    // As honest writers write it: a profile of the size that profiles are.
+    // As honest writers write them: the same tiles on fewer pixels, and a profile of the size that profiles are.
+    EXPECT_NO_THROW(MakeTilesOfOneSample(40).Read());
     EXPECT_EQ(GetLargestDifference(CFile("exiftool-metadata.jp2").Read(), PaintImage(33, 17, GetRampLevel)), 0);
 }
 

@@ -20,6 +20,9 @@ constexpr double kTileRecordBytes = 5696 + 2 * kAllocationBytes;
 constexpr double kTileComponentRecordBytes = 1080;
 /// The tile's entry in OpenJPEG's index of the code stream, with room for its first 100 markers.
 constexpr double kTileIndexBytes = 64 + 100 * 24 + 2 * kAllocationBytes;
+/// What OpenJPEG keeps of a tile besides, once it has decoded it: readings of 1,600 and 6,400 tiles of one sample took
+/// 11,037 bytes a tile in all, 600 more than the records above and ours.
+constexpr double kDecodedTileBytes = 700;
 constexpr double kPrecinctBytes = 56 + 2 * (32 + kAllocationBytes) + 3 * kAllocationBytes;
 constexpr double kSegmentBytes = 24;
 constexpr int kSegmentsAtOnce = 10;
@@ -324,7 +327,7 @@ double GetTileRecordBytes(const SJpeg2000Layout& layout)
     constexpr double kLayoutTileBytes = sizeof(SJpeg2000TileCoding) + kAllocationBytes; ///< with its list of parts
     constexpr double kLayoutComponentBytes = sizeof(SJpeg2000Coding);
     return static_cast<double>(layout.GetNumTiles()) *
-           (kTileRecordBytes + kTileIndexBytes + kLayoutTileBytes +
+           (kTileRecordBytes + kTileIndexBytes + kDecodedTileBytes + kLayoutTileBytes +
             (kTileComponentRecordBytes + kLayoutComponentBytes) * static_cast<double>(layout.components.size()));
 }
 
