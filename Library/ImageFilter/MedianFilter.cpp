@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -95,18 +96,31 @@ int CountLanesBelow(const Counts& counts, const Counts& limit)
 #endif
 }
 
-/// For each column of a padded image, the counts of the values in the rows of the window about one row of the image.
+/// For columns of a padded image, the counts of the values in the rows of the window about one row of the image. Only
+/// the columns of the spans given are counted, until all are.
 class CColumnCounts
 {
 public:
     /// About image row y.
-    CColumnCounts(const GreyImage& padded, int windowHeight, int y)
-        : padded_(padded), windowHeight_(windowHeight), width_(padded.width()), buckets_(width_),
-          levels_(static_cast<std::size_t>(kNumLanes) * width_)
+    CColumnCounts(const GreyImage& padded, int windowHeight, int y, std::vector<SPixelSelection::SSpan> counted)
+        : padded_(padded), windowHeight_(windowHeight), width_(padded.width()), counted_(std::move(counted)),
+          buckets_(width_), levels_(static_cast<std::size_t>(kNumLanes) * width_)
     {
-        for (int row = y; row < y + windowHeight; ++row)
-            for (int column = 0; column < width_; ++column)
-                Add(column, padded(column, row));
+        CountRows(y);
+    }
+
+    bool CountsAllColumns() const
+    {
+        return counted_.size() == 1 && counted_[0].first == 0 && counted_[0].end == width_;
+    }
+
+    /// Counts all columns from the window about image row y on.
+    void CountAllColumns(int y)
+    {
+        counted_ = {{0, width_}};
+        std::fill(buckets_.begin(), buckets_.end(), SStoredCounts{});
+        std::fill(levels_.begin(), levels_.end(), SStoredCounts{});
+        CountRows(y);
     }
 
     /// From the window about image row y to that about row y + 1.
@@ -114,12 +128,13 @@ public:
     {
         const unsigned char* leaving = padded_[y];
         const unsigned char* entering = padded_[y + windowHeight_];
-        for (int column = 0; column < width_; ++column)
-            if (leaving[column] != entering[column])
-            {
-                Remove(column, leaving[column]);
-                Add(column, entering[column]);
-            }
+        for (const auto [first, end] : counted_)
+            for (int column = first; column < end; ++column)
+                if (leaving[column] != entering[column])
+                {
+                    Remove(column, leaving[column]);
+                    Add(column, entering[column]);
+                }
     }
 
     Counts GetBuckets(int column) const { return buckets_[column].Get(); }
@@ -152,9 +167,18 @@ private:
         return levels_[static_cast<std::size_t>(value / kNumLanes) * width_ + column];
     }
 
+    void CountRows(int y)
+    {
+        for (int row = y; row < y + windowHeight_; ++row)
+            for (const auto [first, end] : counted_)
+                for (int column = first; column < end; ++column)
+                    Add(column, padded_(column, row));
+    }
+
     const GreyImage& padded_;
     int windowHeight_;
     int width_;
+    std::vector<SPixelSelection::SSpan> counted_;
     std::vector<SStoredCounts> buckets_;
     std::vector<SStoredCounts> levels_; ///< bucket by bucket, each across all columns
 };
@@ -164,10 +188,11 @@ private:
 class CMiddleRanks
 {
 public:
-    CMiddleRanks(const CColumnCounts& columns, int windowWidth, int rank)
-        : columns_(columns), windowWidth_(windowWidth), rank_(rank)
+    /// For the window whose first column is x.
+    CMiddleRanks(const CColumnCounts& columns, int windowWidth, int rank, int x)
+        : columns_(columns), windowWidth_(windowWidth), rank_(rank), x_(x)
     {
-        for (int column = 0; column < windowWidth; ++column)
+        for (int column = x; column < x + windowWidth; ++column)
             buckets_ += columns.GetBuckets(column);
         sumColumns_.fill(kNeverSummed);
         heldLevels_ = GetLevels(heldBucket_);
@@ -232,7 +257,7 @@ private:
     const CColumnCounts& columns_;
     int windowWidth_;
     int rank_;
-    int x_ = 0;
+    int x_;
     Counts buckets_{};
     int heldBucket_ = 0;
     Counts heldLevels_{};
@@ -240,18 +265,92 @@ private:
     std::array<int, kNumLanes> sumColumns_{};
 };
 
-void FilterRow(unsigned char* destination, int width, const CColumnCounts& columns, int windowWidth, int rank)
+/// A span of a row that starts inside it is walked from this many columns before it, where the previous result may have
+/// had any level. The levels that it allows come to one wherever the two middle ranks of a window are equal, or all the
+/// levels allowed lie below the lower rank or above the higher; where they have not by the span, the row is walked from
+/// its start.
+constexpr int kColumnsToSettle = 16;
+
+/// The column of the first window of the walk to a span, if it does not start at the row's start.
+int GetStartOfWalk(const SPixelSelection::SSpan& span)
 {
-    CMiddleRanks ranks(columns, windowWidth, rank);
+    return span.first > kColumnsToSettle ? span.first - kColumnsToSettle : 0;
+}
+
+/// Where the walk along a row has come to: the results are known before column `end`, and the last is `level`. At the
+/// start of a row, the first pixel takes the lower rank, as though the previous result were 0.
+struct SWalk
+{
+    int end = 0;
     int level = 0;
-    for (int x = 0; x < width; ++x)
+};
+
+/// Walks the windows of a row from the one whose first column is `start`, where the previous result lies between
+/// `lowest` and `highest`, and writes the results in the span. Where the walk has come to after the span, or nothing if
+/// the levels allowed have not come to one by the span.
+std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, int windowWidth, int rank,
+                             SPixelSelection::SSpan span, int start, int lowest, int highest)
+{
+    const auto [first, end] = span; // not read again through the row's bytes
+    CMiddleRanks ranks(columns, windowWidth, rank, start);
+    int level = lowest;
+    for (int x = start; x < first; ++x)
     {
-        if (x > 0)
+        if (x > start)
             ranks.MoveRight(x);
         const auto [low, high] = ranks.Find();
         level = std::clamp(level, low, high);
-        destination[x] = static_cast<unsigned char>(level);
+        highest = std::clamp(highest, low, high);
     }
+    if (level != highest)
+        return std::nullopt;
+    for (int x = first; x < end; ++x)
+    {
+        if (x > start)
+            ranks.MoveRight(x);
+        const auto [low, high] = ranks.Find();
+        level = std::clamp(level, low, high);
+        row[x] = static_cast<unsigned char>(level);
+    }
+    return SWalk{end, level};
+}
+
+/// The results of the spans of one row of the image, y. Each depends on the previous one, yet as a rule only the few
+/// columns before a span decide its first.
+void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, int rank,
+                 const std::vector<SPixelSelection::SSpan>& spans, int y)
+{
+    constexpr int kAnyLevel = std::numeric_limits<unsigned char>::max();
+    SWalk walk;
+    for (const auto& span : spans)
+    {
+        std::optional<SWalk> next;
+        if (const int start = GetStartOfWalk(span); start > walk.end)
+            next = WalkRow(row, columns, windowWidth, rank, span, start, 0, kAnyLevel);
+        if (!next)
+        {
+            // The columns between the spans are needed, in this row and as a rule in the next ones too.
+            if (walk.end < GetStartOfWalk(span) && !columns.CountsAllColumns())
+                columns.CountAllColumns(y);
+            next = WalkRow(row, columns, windowWidth, rank, span, walk.end, walk.level, walk.level);
+        }
+        walk = *next;
+    }
+}
+
+/// The padded columns whose counts the walks of the spans read, in ascending spans.
+std::vector<SPixelSelection::SSpan> GetCountedColumns(const std::vector<SPixelSelection::SSpan>& spans, int windowWidth)
+{
+    std::vector<SPixelSelection::SSpan> counted;
+    for (const auto& span : spans)
+    {
+        const SPixelSelection::SSpan columns{GetStartOfWalk(span), span.end + windowWidth - 1};
+        if (!counted.empty() && columns.first <= counted.back().end)
+            counted.back().end = std::max(counted.back().end, columns.end);
+        else
+            counted.push_back(columns);
+    }
+    return counted;
 }
 
 /// The same with a running histogram of 256 levels, for windows too large for counts of a byte.
@@ -291,41 +390,51 @@ void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source) const
     Filter(source.data(), source.width(), source.height(), destination.begin(), rows_, columns_);
 }
 
-void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, int firstRow, int endRow) const
+void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const
 {
     destination.resize(source.width(), source.height(), 0);
-    const int height = source.height();
-    FilterRows(source.data(), source.width(), height, destination.begin(), {rows_, columns_},
-               {std::clamp(firstRow, 0, height), std::clamp(endRow, 0, height)});
+    FilterRows(source.data(), source.width(), source.height(), destination.begin(), {rows_, columns_}, selection);
 }
 
 void CMedianFilter::Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,
                            int columns)
 {
-    FilterRows(source, width, height, destination, {rows, columns}, {0, height});
+    FilterRows(source, width, height, destination, {rows, columns}, {0, height, {{0, width}}});
 }
 
 void CMedianFilter::FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
-                               const SWindow& window, const SRows& rows)
+                               const SWindow& window, const SPixelSelection& selection)
 {
     const auto padded = PadImage({source, width, height}, window.rows, window.columns);
     const vigra::Size2D paddedWindow(padded.size().x - width + 1, padded.size().y - height + 1);
     const int rank = window.rows * window.columns / 2;
-    destination += static_cast<std::ptrdiff_t>(rows.first) * width;
+    const int firstRow = std::clamp(selection.firstRow, 0, height);
+    const int endRow = std::clamp(selection.endRow, 0, height);
+    std::vector<SPixelSelection::SSpan> spans;
+    for (const auto& span : selection.columns)
+        if (const int first = std::max(span.first, 0), end = std::min(span.end, width); first < end)
+            spans.push_back({first, end});
+
+    destination += static_cast<std::ptrdiff_t>(firstRow) * width;
     if (paddedWindow.area() > kMaxCountedValues)
     {
-        for (int y = rows.first; y < rows.end; ++y, destination += width)
-            FilterRowOfLargeWindow(destination, width, padded[y], padded.width(), paddedWindow, rank);
+        std::vector<unsigned char> row(width);
+        for (int y = firstRow; y < endRow; ++y, destination += width)
+        {
+            FilterRowOfLargeWindow(row.data(), width, padded[y], padded.width(), paddedWindow, rank);
+            for (const auto& span : spans)
+                std::copy(row.begin() + span.first, row.begin() + span.end, destination + span.first);
+        }
         return;
     }
-    if (rows.first >= rows.end)
+    if (firstRow >= endRow)
         return;
-    CColumnCounts counts(padded, paddedWindow.y, rows.first);
-    for (int y = rows.first; y < rows.end; ++y, destination += width)
+    CColumnCounts counts(padded, paddedWindow.y, firstRow, GetCountedColumns(spans, paddedWindow.x));
+    for (int y = firstRow; y < endRow; ++y, destination += width)
     {
-        if (y > rows.first)
+        if (y > firstRow)
             counts.MoveDown(y - 1);
-        FilterRow(destination, width, counts, paddedWindow.x, rank);
+        FilterSpans(destination, counts, paddedWindow.x, rank, spans, y);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageFilter/PixelSelection.h"
 #include "Utils/ImageTypes.h"
 
 namespace Velnor::ImageFilter
@@ -16,9 +17,8 @@ public:
     /// @throws CImageFilterError if the image is too small for the window
     void Apply(GreyImage& destination, const GreyImage& source) const;
 
-    /// The same for the rows from `firstRow` up to `endRow` alone; the others are 0. Each row is filtered on its own,
-    /// so these are the rows that the whole image would give.
-    void Apply(GreyImage& destination, const GreyImage& source, int firstRow, int endRow) const;
+    /// The same for the selected pixels alone; the others are 0. These are the pixels that the whole image would give.
+    void Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const;
 
     /// The same for two buffers of width times height pixels.
     static void Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,
@@ -31,15 +31,8 @@ private:
         int columns;
     };
 
-    /// From the first up to the end.
-    struct SRows
-    {
-        int first;
-        int end;
-    };
-
     static void FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
-                           const SWindow& window, const SRows& rows);
+                           const SWindow& window, const SPixelSelection& selection);
     static GreyImage PadImage(const GreyView& image, int rows, int columns);
 
     int rows_;

@@ -49,6 +49,20 @@ Bytes Morph(int operation, const GreyImage& source, const Bytes& mask, int maskW
     return PixelsOf(destination);
 }
 
+bool IsSelected(const SPixelSelection& selection, int x, int y)
+{
+    const auto& spans = selection.columns;
+    return y >= selection.firstRow && y < selection.endRow &&
+           std::any_of(spans.begin(), spans.end(), [=](const auto& span) { return x >= span.first && x < span.end; });
+}
+
+/// The selected pixels of an image, and elsewhere those of another.
+GreyImage Combine(const GreyImage& selected, const SPixelSelection& selection, const GreyImage& others)
+{
+    return PaintImage(selected.width(), selected.height(),
+                      [&](int x, int y) { return IsSelected(selection, x, y) ? selected(x, y) : others(x, y); });
+}
+
 } // namespace
 
 TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
@@ -80,18 +94,35 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
             CMedianFilter(size.y, size.x).Apply(filtered, source);
             EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << test.what << ", " << size;
 
-            // Some rows alone, at the top, inside and at the bottom: the others stay 0.
+            // Some rows alone, at the top, inside and at the bottom, and spans of columns: the others stay 0. The
+            // second span lies far enough from the first to be walked from a previous result that may have any level.
+            const int width = source.width();
             const int height = source.height();
+            const std::vector<SPixelSelection::SSpan> allColumns{{0, width}};
+            const std::vector<SPixelSelection::SSpan> someColumns{{2, 5}, {24, 27}, {width - 3, width}};
             for (const auto& range : {std::pair(0, 3), {5, 6}, {height - 4, height}, {7, 7}})
-            {
-                const int first = range.first;
-                const int end = range.second;
-                CMedianFilter(size.y, size.x).Apply(filtered, source, first, end);
-                const auto rows = PaintImage(source.width(), height,
-                                             [&](int x, int y) { return y >= first && y < end ? expected(x, y) : 0; });
-                EXPECT_EQ(PixelsOf(filtered), PixelsOf(rows)) << test.what << ", " << size << ", " << first;
-            }
+                for (const auto& columns : {allColumns, someColumns})
+                {
+                    const SPixelSelection selection{range.first, range.second, columns};
+                    CMedianFilter(size.y, size.x).Apply(filtered, source, selection);
+                    EXPECT_EQ(PixelsOf(filtered), PixelsOf(Combine(expected, selection, GreyImage(source.size()))))
+                        << test.what << ", " << size << ", " << range.first << ", " << columns.size();
+                }
         }
+}
+
+// In a tile of the window's size that holds one dark value fewer than bright ones, every window's two middle ranks are
+// dark and bright, and no walk from an unknown previous result settles: the row is walked from its start.
+TEST(Median, GivesTheColumnsOfTheWholeImageWhereAWalkDoesNotSettle)
+{
+    const auto tiles = PaintImage(64, 30, [](int x, int y) { return (x % 13) * 13 + y % 13 < 84 ? 40 : 200; });
+    GreyImage whole;
+    CMedianFilter(13, 13).Apply(whole, tiles);
+    GreyImage selected;
+    CMedianFilter(13, 13).Apply(selected, tiles, {0, 30, {{40, 50}}});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 40; x < 50; ++x)
+            ASSERT_EQ(selected(x, y), whole(x, y)) << x << ", " << y;
 }
 
 TEST(Gradient, EqualsItsDefinition)

@@ -118,23 +118,24 @@ TEST(IrisBoundary, FindsEachSide)
     }
 }
 
-// The iris search filters those rows alone.
-TEST(IrisBoundary, ReadsOnlyItsRows)
+// The iris search filters those pixels alone: others may be anything.
+TEST(IrisBoundary, ReadsOnlyItsPixels)
 {
     for (const int pupilRadius : {20, 40})
         for (const auto& [right, left] : {std::pair(100, 110), {100, 140}, {100, 230}})
         {
             const auto polar = MakePolar(right, left);
-            const auto band = kFinder.GetRowsRead(pupilRadius, polar.height());
-            const int first = band.first;
-            const int end = band.second;
-            const auto rows =
-                PaintImage(512, 256, [&](int x, int y) { return y >= first && y < end ? polar(x, y) : 0; });
+            const auto read = kFinder.GetPixelsRead(pupilRadius, polar.height());
+            const auto onlyRead = PaintImage(512, 256, [&](int x, int y) {
+                const bool isInSpan = std::any_of(read.columns.begin(), read.columns.end(),
+                                                  [=](const auto& span) { return x >= span.first && x < span.end; });
+                return y >= read.firstRow && y < read.endRow && isInSpan ? polar(x, y) : (x * 7 + y * 13) % 256;
+            });
             SSideRadii all;
-            SSideRadii fromRows;
+            SSideRadii fromRead;
             kFinder.Find(all, MakeView(polar), {320, 240, pupilRadius});
-            kFinder.Find(fromRows, MakeView(rows), {320, 240, pupilRadius});
-            EXPECT_EQ(std::pair(fromRows.right, fromRows.left), std::pair(all.right, all.left)) << pupilRadius << right;
+            kFinder.Find(fromRead, MakeView(onlyRead), {320, 240, pupilRadius});
+            EXPECT_EQ(std::pair(fromRead.right, fromRead.left), std::pair(all.right, all.left)) << pupilRadius << right;
         }
 }
 

@@ -101,10 +101,11 @@ bool CEdgeIrisFinder::FindIrisInImage(SSegmentationInfo& info, const GreyImage& 
 bool CEdgeIrisFinder::FindIrisAfterMedian(SSegmentationInfo& info, const GreyImage& polar, const CCircle<int>& pupil,
                                           int windowSize)
 {
-    // The search reads a band of rows only, and a median of 13 by 13 is most of what a failed search costs.
-    const auto [firstRow, endRow] = MakeBoundaryFinder().GetRowsRead(pupil.GetRadius(), polar.height());
+    // The search reads a band of rows on the two sides only, and a median of 13 by 13 is most of what a failed search
+    // costs.
     GreyImage smoothed;
-    ImageFilter::CMedianFilter(windowSize, windowSize).Apply(smoothed, polar, firstRow, endRow);
+    ImageFilter::CMedianFilter(windowSize, windowSize)
+        .Apply(smoothed, polar, MakeBoundaryFinder().GetPixelsRead(pupil.GetRadius(), polar.height()));
     return FindIrisInImage(info, smoothed, pupil);
 }
 

@@ -35,6 +35,11 @@ constexpr int kWindowWidth = 60;
 constexpr int kRightWindowColumn = 502;
 constexpr int kLeftWindowColumn = 206;
 
+// The windows lie within the sides, so that the search reads the sides' columns alone.
+static_assert(kRightWindowColumn >= kRightSide.first &&
+              (kRightWindowColumn + kWindowWidth - 1) % kPolarWidth <= kRightSide.last);
+static_assert(kLeftWindowColumn >= kLeftSide.first && kLeftWindowColumn + kWindowWidth - 1 <= kLeftSide.last);
+
 constexpr int kMaxCandidateSpread = 2;
 constexpr double kGoodScore = 0.5;
 constexpr int kMaxUnpairedDifference = 20;
@@ -128,6 +133,16 @@ std::pair<int, int> CUnwrapIrisBoundaryFinder::GetRowsRead(int pupilRadius, int 
         start = kMediumBandStart;
     return {std::min<int>(Truncate(start * pupilRadius), height),
             std::min<int>(Truncate(kBandEnd * pupilRadius), height)};
+}
+
+ImageFilter::SPixelSelection CUnwrapIrisBoundaryFinder::GetPixelsRead(int pupilRadius, int height) const
+{
+    // The right side wraps round column 0.
+    static_assert(kRightSide.last < kLeftSide.first && kLeftSide.last < kRightSide.first);
+    const auto [firstRow, endRow] = GetRowsRead(pupilRadius, height);
+    return {firstRow,
+            endRow,
+            {{0, kRightSide.last + 1}, {kLeftSide.first, kLeftSide.last + 1}, {kRightSide.first, kPolarWidth}}};
 }
 
 CUnwrapIrisBoundaryFinder::SBand CUnwrapIrisBoundaryFinder::CropBand(const GreyView& polar, int pupilRadius) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageFilter/PixelSelection.h"
 #include "Segmentation/Iris/IrisRing.h"
 #include "Utils/Circle.h"
 #include "Utils/ImageTypes.h"
@@ -49,9 +50,9 @@ public:
     /// @throws CSegmentationError if the polar image is not 512 wide
     void Find(SSideRadii& radii, const GreyView& polar, const Utils::CCircle<int>& pupil) const;
 
-    /// The rows of a polar image of this height that the search about a pupil of this radius reads: from the first
-    /// up to the end. It reads no others.
-    std::pair<int, int> GetRowsRead(int pupilRadius, int height) const;
+    /// The pixels of a polar image of this height that the search about a pupil of this radius reads. It reads no
+    /// others.
+    ImageFilter::SPixelSelection GetPixelsRead(int pupilRadius, int height) const;
 
     /// Candidates of 0 are none, and those up to `minimum` are too small.
     SSelection SelectRadius(const std::array<int, 3>& candidates, int minimum) const;
@@ -81,6 +82,8 @@ private:
     };
 
     bool FindRadii(const GreyView& polar, const Utils::CCircle<int>& pupil, SSideRadii& radii) const;
+    /// From the first up to the end.
+    std::pair<int, int> GetRowsRead(int pupilRadius, int height) const;
     SBand CropBand(const GreyView& polar, int pupilRadius) const;
     static std::vector<SWeightedColumn> GetSideColumns(const SSector& side);
     std::vector<double> GetRadialProfile(const SBand& band, const std::vector<SWeightedColumn>& columns) const;
