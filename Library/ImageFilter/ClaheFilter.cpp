@@ -37,6 +37,23 @@ struct SSpan
 
 void CClaheFilter::Apply(GreyImage& image)
 {
+    Enhance(image, {0, static_cast<int>(image.height()), {{0, static_cast<int>(image.width())}}});
+}
+
+void CClaheFilter::Apply(GreyImage& destination, const GreyImage& source)
+{
+    destination = source;
+    Apply(destination);
+}
+
+void CClaheFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection)
+{
+    destination = source;
+    Enhance(destination, selection);
+}
+
+void CClaheFilter::Enhance(GreyImage& image, const SPixelSelection& selection)
+{
     if (regionsAcross_ > kMaxRegions || regionsDown_ > kMaxRegions)
         VELNOR_THROW(CImageFilterError,
                      "Block size for contrast enhancement is exeeding maximum supported size of 16x16");
@@ -51,13 +68,7 @@ void CClaheFilter::Apply(GreyImage& image)
     if (greyMax_ <= greyMin_)
         VELNOR_THROW(CImageFilterError, "There is something really wrong with the pixel values of the image");
     MakeBinTable();
-    Equalise(image);
-}
-
-void CClaheFilter::Apply(GreyImage& destination, const GreyImage& source)
-{
-    destination = source;
-    Apply(destination);
+    Equalise(image, selection);
 }
 
 void CClaheFilter::FindGreyRange(const GreyImage& image)
@@ -79,7 +90,7 @@ void CClaheFilter::MakeBinTable()
     std::iota(binOfGrey_.begin() + greyMin_, binOfGrey_.begin() + greyMax_ + 1, 0U);
 }
 
-void CClaheFilter::Equalise(GreyImage& image) const
+void CClaheFilter::Equalise(GreyImage& image, const SPixelSelection& selection) const
 {
     const vigra::Size2D size(image.width() / regionsAcross_, image.height() / regionsDown_);
     const auto limit = std::max(static_cast<std::uint32_t>(clipFactor_ * size.x * size.y / kNumBins), 1U);
@@ -103,7 +114,8 @@ void CClaheFilter::Equalise(GreyImage& image) const
             const SSpan y(row, regionsDown_, size.y);
             InterpolateSubBlock(image, vigra::Rect2D(x.begin, y.begin, x.end, y.end),
                                 {mapAt(x.before, y.before), mapAt(x.after, y.before), mapAt(x.before, y.after),
-                                 mapAt(x.after, y.after)});
+                                 mapAt(x.after, y.after)},
+                                selection);
         }
 }
 
@@ -170,21 +182,30 @@ void CClaheFilter::MakeRegionMap(Bins& histogram, std::uint32_t numCounted) cons
     }
 }
 
-void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps) const
+void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps,
+                                       const SPixelSelection& selection) const
 {
     const std::uint32_t width = block.width();
     const std::uint32_t height = block.height();
-    for (std::uint32_t y = 0; y < height; ++y)
+    const int top = std::max(block.top(), selection.firstRow);
+    const int bottom = std::min(block.bottom(), selection.endRow);
+    for (const auto& span : selection.columns)
     {
-        unsigned char* const row = image[block.top() + static_cast<int>(y)] + block.left();
-        for (std::uint32_t x = 0; x < width; ++x)
+        const auto left = static_cast<std::uint32_t>(std::max(span.first - block.left(), 0));
+        const auto right = static_cast<std::uint32_t>(std::clamp(span.end - block.left(), 0, block.width()));
+        for (int line = top; line < bottom; ++line)
         {
-            const auto bin = binOfGrey_[row[x]];
-            if (bin == kMaskedBin)
-                continue;
-            const auto upper = (width - x) * maps.upperLeft[bin] + x * maps.upperRight[bin];
-            const auto lower = (width - x) * maps.lowerLeft[bin] + x * maps.lowerRight[bin];
-            row[x] = static_cast<unsigned char>(((height - y) * upper + y * lower) / (width * height));
+            const auto y = static_cast<std::uint32_t>(line - block.top());
+            unsigned char* const row = image[line] + block.left();
+            for (std::uint32_t x = left; x < right; ++x)
+            {
+                const auto bin = binOfGrey_[row[x]];
+                if (bin == kMaskedBin)
+                    continue;
+                const auto upper = (width - x) * maps.upperLeft[bin] + x * maps.upperRight[bin];
+                const auto lower = (width - x) * maps.lowerLeft[bin] + x * maps.lowerRight[bin];
+                row[x] = static_cast<unsigned char>(((height - y) * upper + y * lower) / (width * height));
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageFilter/PixelSelection.h"
 #include "Utils/ImageTypes.h"
 
 #include <array>
@@ -24,6 +25,9 @@ public:
     ///         the image evenly, and it has at least two unmasked grey levels
     void Apply(GreyImage& image);
     void Apply(GreyImage& destination, const GreyImage& source);
+    /// The same for the selected pixels alone; the others keep the source's levels. The regions' maps are still those
+    /// of the whole image, so these are the pixels that the whole image would give.
+    void Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection);
 
 private:
     static constexpr std::uint32_t kNumBins = 256;
@@ -37,14 +41,16 @@ private:
         const Bins& lowerRight;
     };
 
+    void Enhance(GreyImage& image, const SPixelSelection& selection);
     void FindGreyRange(const GreyImage& image);
     void MakeBinTable();
-    void Equalise(GreyImage& image) const;
+    void Equalise(GreyImage& image, const SPixelSelection& selection) const;
     Bins CountRegionHistogram(const GreyImage& image, const vigra::Rect2D& region) const;
     static void ClipAndRedistribute(Bins& histogram, std::uint32_t limit);
     static void SpreadRemainder(Bins& histogram, std::uint32_t limit, std::uint32_t excess);
     void MakeRegionMap(Bins& histogram, std::uint32_t numCounted) const;
-    void InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps) const;
+    void InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps,
+                             const SPixelSelection& selection) const;
 
     int regionsAcross_;
     int regionsDown_;

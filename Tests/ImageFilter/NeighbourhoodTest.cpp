@@ -284,6 +284,18 @@ TEST(Clahe, EqualisesButSparesMaskedLevelsAndAnOddLastRow)
               })));
 }
 
+// The maps are those of all regions, and pixels that are not selected keep their levels.
+TEST(Clahe, EnhancesTheSelectedPixelsAsInTheWholeImage)
+{
+    const auto source = ToImage(MakeNoise(64, 48, 3));
+    GreyImage whole;
+    CClaheFilter(4, 4, 2.0).Apply(whole, source);
+    const SPixelSelection selection{7, 30, {{0, 9}, {14, 40}, {60, 64}}};
+    GreyImage selected;
+    CClaheFilter(4, 4, 2.0).Apply(selected, source, selection);
+    EXPECT_EQ(PixelsOf(selected), PixelsOf(Combine(whole, selection, source)));
+}
+
 TEST(Clahe, RefusesWhatItCannotDivideOrStretch)
 {
     const struct

@@ -113,7 +113,8 @@ bool CEdgeIrisFinder::FindIrisAfterClahe(SSegmentationInfo& info, const GreyImag
                                          double clipLimit)
 {
     GreyImage enhanced;
-    ImageFilter::CClaheFilter(kNumClaheRegions, kNumClaheRegions, clipLimit).Apply(enhanced, polar);
+    ImageFilter::CClaheFilter(kNumClaheRegions, kNumClaheRegions, clipLimit)
+        .Apply(enhanced, polar, MakeBoundaryFinder().GetPixelsRead(pupil.GetRadius(), polar.height()));
     return FindIrisInImage(info, enhanced, pupil);
 }
 
