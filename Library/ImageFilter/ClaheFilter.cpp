@@ -73,15 +73,19 @@ void CClaheFilter::Enhance(GreyImage& image, const SPixelSelection& selection)
 
 void CClaheFilter::FindGreyRange(const GreyImage& image)
 {
-    unsigned char darkest = 255;
-    unsigned char brightest = 0;
-    for (const unsigned char pixel : image)
+    // Level by level below and above the masked ones, so that the compiler takes 16 pixels at a time: a level less 1
+    // puts 0 above all others, and a level plus 1 puts 255 below them.
+    unsigned char belowDarkest = 255;
+    unsigned char aboveBrightest = 0;
+    const unsigned char* const end = image.data() + image.width() * image.height();
+    for (const unsigned char* pixel = image.data(); pixel != end; ++pixel)
     {
-        darkest = std::min<unsigned char>(darkest, pixel == 0 ? 255 : pixel);
-        brightest = std::max<unsigned char>(brightest, pixel == 255 ? 0 : pixel);
+        belowDarkest = std::min<unsigned char>(belowDarkest, *pixel - 1);
+        aboveBrightest = std::max<unsigned char>(aboveBrightest, *pixel + 1);
     }
-    greyMin_ = darkest;
-    greyMax_ = brightest;
+    // Without unmasked levels, the range is empty: from 255 down to 0.
+    greyMin_ = belowDarkest == 255 ? 255 : belowDarkest + 1;
+    greyMax_ = aboveBrightest == 0 ? 0 : aboveBrightest - 1;
 }
 
 void CClaheFilter::MakeBinTable()

@@ -312,5 +312,8 @@ TEST(Clahe, RefusesWhatItCannotDivideOrStretch)
     auto image = MakeFlatImage(68, 4, 90);
     for (const auto& test : cases)
         EXPECT_ERROR(CImageFilterError, test.error, CClaheFilter(test.across, test.down, 2.0).Apply(image));
+    // The masked levels do not widen a single one into a range.
+    auto masked = PaintImage(68, 4, [](int x, int) { return Bytes{0, 90, 255}[x % 3]; });
+    EXPECT_ERROR(CImageFilterError, "something really wrong", CClaheFilter(2, 2, 2.0).Apply(masked));
     EXPECT_NO_THROW(CClaheFilter(2, 2, 1.0).Apply(image));
 }
