@@ -126,14 +126,25 @@ public:
     /// From the window about image row y to that about row y + 1.
     void MoveDown(int y)
     {
-        const unsigned char* leaving = padded_[y];
-        const unsigned char* entering = padded_[y + windowHeight_];
+        // The counts are stored as bytes, which may alias anything: all else that the loop reads is held in locals,
+        // or the compiler would load it again after every store.
+        const unsigned char* const leaving = padded_[y];
+        const unsigned char* const entering = padded_[y + windowHeight_];
+        SStoredCounts* const buckets = buckets_.data();
+        SStoredCounts* const levels = levels_.data();
+        const std::size_t width = width_;
+        const auto& tables = GetLaneTables();
         for (const auto [first, end] : counted_)
             for (int column = first; column < end; ++column)
-                if (leaving[column] != entering[column])
+                if (const int out = leaving[column], in = entering[column]; out != in)
                 {
-                    Remove(column, leaving[column]);
-                    Add(column, entering[column]);
+                    auto& bucketCounts = buckets[column];
+                    bucketCounts.Set(bucketCounts.Get() + tables.GetStep(in / kNumLanes) -
+                                     tables.GetStep(out / kNumLanes));
+                    auto& outLevels = levels[out / kNumLanes * width + column];
+                    outLevels.Set(outLevels.Get() - tables.GetStep(out % kNumLanes));
+                    auto& inLevels = levels[in / kNumLanes * width + column];
+                    inLevels.Set(inLevels.Get() + tables.GetStep(in % kNumLanes));
                 }
     }
 
@@ -151,15 +162,6 @@ private:
         auto& levels = GetLevels(column, value);
         buckets.Set(buckets.Get() + tables.GetStep(value / kNumLanes));
         levels.Set(levels.Get() + tables.GetStep(value % kNumLanes));
-    }
-
-    void Remove(int column, int value)
-    {
-        const auto& tables = GetLaneTables();
-        auto& buckets = buckets_[column];
-        auto& levels = GetLevels(column, value);
-        buckets.Set(buckets.Get() - tables.GetStep(value / kNumLanes));
-        levels.Set(levels.Get() - tables.GetStep(value % kNumLanes));
     }
 
     SStoredCounts& GetLevels(int column, int value)
@@ -239,19 +241,24 @@ private:
     /// Those of a bucket that is not held, for the window at x_.
     const Counts& GetLevels(int bucket)
     {
-        auto& sum = sums_[bucket];
-        const SStoredCounts* levels = columns_.GetLevelsOfBucket(bucket);
-        if (const int steps = x_ - sumColumns_[bucket]; steps <= windowWidth_ / 2)
-            for (int first = sumColumns_[bucket] + 1; first <= x_; ++first)
-                sum += levels[first + windowWidth_ - 1].Get() - levels[first - 1].Get();
-        else
+        // Summed in locals, since a store of bytes may alias the members.
+        const SStoredCounts* const levels = columns_.GetLevelsOfBucket(bucket);
+        const int x = x_;
+        const int windowWidth = windowWidth_;
+        const int summedAt = sumColumns_[bucket];
+        Counts sum{};
+        if (x - summedAt <= windowWidth / 2)
         {
-            sum = Counts{};
-            for (int column = x_; column < x_ + windowWidth_; ++column)
-                sum += levels[column].Get();
+            sum = sums_[bucket];
+            for (int first = summedAt + 1; first <= x; ++first)
+                sum += levels[first + windowWidth - 1].Get() - levels[first - 1].Get();
         }
-        sumColumns_[bucket] = x_;
-        return sum;
+        else
+            for (int column = x; column < x + windowWidth; ++column)
+                sum += levels[column].Get();
+        sumColumns_[bucket] = x;
+        sums_[bucket] = sum;
+        return sums_[bucket];
     }
 
     const CColumnCounts& columns_;
