@@ -264,9 +264,10 @@ TEST(Reading, GivesThePixelsThatOtherProgramsWrote)
          {"ramp.pgm", "text.pgm", "grey-as-rgb.pgm", "grey-as-rgb-text.pgm", "pgx.pgm", "ramp.png", "interlaced.png",
           "magick-palette.png", "pillow-palette.png", "ramp.bmp", "ramp-v5.bmp", "ppmtobmp.bmp", "ppmtobmp-os2.bmp"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
-    for (const char* name : {"ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2",
-                             "blocks-16-layers.jp2", "one-resolution.jp2", "pillow.jp2", "magick.jp2", "styles.jp2",
-                             "changed-progression.jp2", "guard-bits-and-region.jp2"})
+    for (const char* name :
+         {"ramp.jp2", "grey-as-rgb.jp2", "tiled-code-stream.jp2", "tile-parts-code-stream.jp2", "blocks-16-layers.jp2",
+          "one-resolution.jp2", "pillow.jp2", "magick.jp2", "styles.jp2", "changed-progression.jp2",
+          "guard-bits-and-region.jp2", "high-throughput-tiles.jp2", "high-throughput-grok.jp2"})
         EXPECT_EQ(GetLargestDifference(Load(Fixture(name)), ramp), 0) << name;
     for (const char* name : {"ramp.jpg", "progressive.jpg", "arithmetic-progressive.jpg"})
         EXPECT_LE(GetLargestDifference(Load(Fixture(name)), ramp), 1) << name;

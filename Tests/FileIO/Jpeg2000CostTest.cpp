@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 using namespace Velnor::FileIO;
@@ -330,6 +333,11 @@ TEST(Jpeg2000Packets, FollowEveryPacketThatOtherProgramsWrite)
           "640-precincts-32.jp2"})
         for (const auto& claims : ReadClaims(Fixture(name)))
             EXPECT_TRUE(claims.isKnown) << name;
+    // Code-blocks of high throughput, whose passes fall to segments otherwise.
+    for (const char* name :
+         {"high-throughput-code-stream.jp2", "high-throughput-tiles.jp2", "high-throughput-grok.jp2"})
+        for (const auto& claims : ReadClaims(Fixture(name)))
+            EXPECT_TRUE(claims.isKnown) << name;
 }
 
 TEST(Jpeg2000Packets, CountWhatTheHeadersClaimAndWhatDecodingRuns)
@@ -353,4 +361,50 @@ TEST(Jpeg2000Packets, CountWhatTheHeadersClaimAndWhatDecodingRuns)
     const auto stopped = ReadClaims(name, claims.work / 2).at(0);
     EXPECT_FALSE(stopped.isKnown);
     EXPECT_GT(stopped.work, claims.work / 2);
+}
+
+namespace
+{
+
+/// A bare code stream, open, and its headers read as the codec reads them.
+struct SCodeStream
+{
+    explicit SCodeStream(const std::string& name)
+        : file(std::fopen(name.c_str(), "rb"), std::fclose),
+          header(file.get(), static_cast<std::int64_t>(std::filesystem::file_size(name)), true)
+    {
+        EXPECT_TRUE(header.ReadSize() && header.ReadTiles()) << name;
+    }
+
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file;
+    CJpeg2000HeaderReader header;
+};
+
+} // namespace
+
+TEST(Jpeg2000Cost, CountsHighThroughputCodeBlocksAsOpenJpegDecodesThem)
+{
+    // OpenJPH's headers of 8192 by 8192 without loss: OpenJPEG decodes such a code-block in three passes at most,
+    // whatever its bit-planes, and keeps a segment for each layer and one. Counted so, they claim less than an honest
+    // file of their size costs; counted by their bit-planes, more.
+    const auto name = Fixture("high-throughput-8192-header.jp2");
+    const SCodeStream honest(name);
+    auto layout = honest.header.GetLayout();
+    const auto budget = GetJpeg2000Budget(layout);
+    const auto cost = EstimateJpeg2000Cost(layout);
+    EXPECT_LT(cost.work, budget.work);
+    EXPECT_LT(cost.peakBytes, budget.peakBytes);
+    for (auto& coding : layout.coding)
+        coding.blockStyle = 0;
+    EXPECT_GT(EstimateJpeg2000Cost(layout).work, budget.work);
+
+    // In code-blocks of 4 by 4, they claim more than such a file can cost, and are refused before any is decoded.
+    const CTemporaryFolder folder;
+    auto bytes = ReadBytes(name);
+    const Bytes codingStyle{0xFF, 0x52};
+    const auto blockSize = std::search(bytes.begin(), bytes.end(), codingStyle.begin(), codingStyle.end()) + 10;
+    blockSize[0] = blockSize[1] = 0;
+    const SCodeStream small(folder.Write("small.jp2", bytes));
+    EXPECT_ERROR(CFileIoError, "claims more than an honest file of its size costs",
+                 CheckJpeg2000Cost(small.header.GetLayout(), small.file.get()));
 }

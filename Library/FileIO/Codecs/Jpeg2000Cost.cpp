@@ -45,6 +45,8 @@ constexpr double kTilePartSpanBytes = 2 * sizeof(SJpeg2000Span);
 // to 64, precincts of 32 to 128, tiles of 64 and 128, with ten layers and with every code-block style: a pass over a
 // sample of noise, which is as slow as a pass gets, and over a code-block besides; the rest of the wavelet, more
 // for the 9-7, and the copies; a code-block's part of each packet that brings it, and a packet that brings data.
+// Passes of high throughput take less: three of noise, the last two on random bytes, took 1.5 s in code-blocks of 64
+// and 2.3 s in code-blocks of 16, counted at 2.6 and 4.3 s.
 constexpr double kPassNs = 6.8;
 constexpr double kBlockPassNs = 110.0;
 constexpr double kSampleNs = 6.0;
@@ -125,11 +127,17 @@ std::vector<SCellClass> ClassifyCells(std::int64_t numCells, std::int64_t origin
     return classes;
 }
 
-/// Three passes a bit-plane, but only a cleaning pass on the first.
+bool IsHighThroughput(const SJpeg2000Coding& coding)
+{
+    return (coding.blockStyle & kJpeg2000HighThroughputStyle) != 0;
+}
+
+/// Three passes a bit-plane, but only a cleaning pass on the first; high throughput codes them all in three.
 int GetMostPasses(const SJpeg2000Coding& coding, int band)
 {
     const int numBitPlanes = std::min(coding.roiShift + coding.exponents[band] + coding.guardBits, kMaxBitPlanes);
-    return numBitPlanes > 0 ? 3 * numBitPlanes - 2 : 0;
+    const int numPasses = numBitPlanes > 0 ? 3 * numBitPlanes - 2 : 0;
+    return IsHighThroughput(coding) ? std::min(numPasses, kMostHighThroughputPasses) : numPasses;
 }
 
 /// The most that a code-block's lists of segments and of the pieces of them that layers bring can take: every layer
@@ -137,9 +145,12 @@ int GetMostPasses(const SJpeg2000Coding& coding, int band)
 double GetContributionBytes(const SJpeg2000Coding& coding, int numLayers)
 {
     const double numPasses = kMostPassesInAPacket * numLayers;
-    // One more: a block of high throughput ends its first segment after one pass.
-    double numSegments = std::ceil(numPasses / kPassesInASegment) + 1;
-    if ((coding.blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
+    double numSegments = std::ceil(numPasses / kPassesInASegment);
+    // OpenJPEG gives a code-block of high throughput its first pass in a segment of its own, and the rest of a
+    // packet's passes to one segment, whatever the style: no packet starts more than one after the first.
+    if (IsHighThroughput(coding))
+        numSegments = numLayers + 1.0;
+    else if ((coding.blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
         numSegments = numPasses;
     else if ((coding.blockStyle & kJpeg2000BypassStyle) != 0)
         numSegments = 2 + std::ceil(2 * std::max(numPasses - kPassesBeforeBypass, 0.0) / 3);

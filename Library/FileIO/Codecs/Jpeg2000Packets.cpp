@@ -238,6 +238,25 @@ struct SBlock
     std::int32_t numNewPasses = 0; ///< that the packet being read gives it
 };
 
+/// The passes that a segment may hold, after one that could hold `previous`, or first for 0.
+int GetMaxPasses(int blockStyle, int previous)
+{
+    if ((blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
+        return kPassesInATerminatedSegment;
+    if ((blockStyle & kJpeg2000BypassStyle) != 0)
+        return previous == 0 ? kPassesBeforeBypass : previous == 1 || previous == kPassesBeforeBypass ? 2 : 1;
+    return kPassesInASegment;
+}
+
+/// Of a packet's passes, those that the code-block's last segment takes: as many as it has room for. Of high
+/// throughput, the first segment takes one, and any other all, however many its style allows.
+int GetPassesTaken(const SBlock& block, int numPasses, int blockStyle)
+{
+    if ((blockStyle & kJpeg2000HighThroughputStyle) == 0)
+        return std::min(block.lastMaxPasses - block.lastNumPasses, numPasses);
+    return block.numSegments == 1 ? 1 : numPasses;
+}
+
 /// The code-blocks of a precinct in one band, and its two tag trees, in the tile's lists.
 struct SBandPrecinct
 {
@@ -328,7 +347,7 @@ private:
     bool ReadLengths(CBitReader& bits, SBlock& block, bool isNew, int numPasses, int blockStyle);
     std::int64_t LayOutPrecinct(SResolution& grid, std::int64_t precinct);
     SJpeg2000Claims Sum() const;
-    void AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift) const;
+    void AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift, bool isHighThroughput) const;
 
     double GetNumBytes() const
     {
@@ -387,8 +406,6 @@ bool CPacketReader::LayOut()
     for (int component = 0; component < numComponents; ++component)
     {
         const auto& coding = layout_.GetCoding(tile_, component);
-        if ((coding.blockStyle & kJpeg2000HighThroughputStyle) != 0)
-            return false;
         const auto tileComponent = GetTileComponent(tile, layout_.components[static_cast<std::size_t>(component)]);
         auto& resolutions = resolutions_[static_cast<std::size_t>(component)];
         resolutions.resize(static_cast<std::size_t>(coding.numResolutions));
@@ -783,24 +800,17 @@ bool CPacketReader::ReadBlockHeader(CBitReader& bits, SBlock& block, const SBand
 /// tile's end.
 bool CPacketReader::ReadLengths(CBitReader& bits, SBlock& block, bool isNew, int numPasses, int blockStyle)
 {
-    const auto nextMaxPasses = [&](int previous) {
-        if ((blockStyle & kJpeg2000TerminateEachPassStyle) != 0)
-            return kPassesInATerminatedSegment;
-        if ((blockStyle & kJpeg2000BypassStyle) != 0)
-            return previous == 0 ? kPassesBeforeBypass : previous == 1 || previous == kPassesBeforeBypass ? 2 : 1;
-        return kPassesInASegment;
-    };
     bool startsSegment = isNew || block.lastNumPasses == block.lastMaxPasses;
     for (;;)
     {
         if (startsSegment)
         {
-            block.lastMaxPasses = nextMaxPasses(block.numSegments == 0 ? 0 : block.lastMaxPasses);
+            block.lastMaxPasses = GetMaxPasses(blockStyle, block.numSegments == 0 ? 0 : block.lastMaxPasses);
             block.lastNumPasses = 0;
             ++block.numSegments;
             block.numSegmentRecords = std::max(block.numSegmentRecords, (block.numSegments + 9) / 10 * 10);
         }
-        const int taken = std::min(block.lastMaxPasses - block.lastNumPasses, numPasses);
+        const int taken = GetPassesTaken(block, numPasses, blockStyle);
         int numBits = block.numLengthBits;
         for (int n = taken; n > 1; n /= 2)
             ++numBits;
@@ -828,8 +838,9 @@ SJpeg2000Claims CPacketReader::Sum() const
     claims.numReadingBytes = GetNumBytes();
     for (std::size_t component = 0; component < resolutions_.size(); ++component)
     {
-        const auto roiShift =
-            static_cast<std::uint32_t>(layout_.GetCoding(tile_, static_cast<int>(component)).roiShift);
+        const auto& coding = layout_.GetCoding(tile_, static_cast<int>(component));
+        const auto roiShift = static_cast<std::uint32_t>(coding.roiShift);
+        const bool isHighThroughput = (coding.blockStyle & kJpeg2000HighThroughputStyle) != 0;
         for (const auto& grid : resolutions_[component])
             for (const auto first : grid.firstBands)
                 for (auto band = first; first >= 0 && band < first + static_cast<std::int64_t>(grid.bands.size());
@@ -837,17 +848,21 @@ SJpeg2000Claims CPacketReader::Sum() const
                 {
                     const auto& codeBlocks = bandPrecincts_[static_cast<std::size_t>(band)];
                     for (auto i = codeBlocks.firstBlock; i < codeBlocks.firstBlock + codeBlocks.numBlocks; ++i)
-                        AddBlock(claims, blocks_[static_cast<std::size_t>(i)], roiShift);
+                        AddBlock(claims, blocks_[static_cast<std::size_t>(i)], roiShift, isHighThroughput);
                 }
     }
     return claims;
 }
 
-/// Decoding runs a code-block's passes down to its last bit-plane, and refuses a code-block of too many.
-void CPacketReader::AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift) const
+/// Decoding runs a code-block's passes down to its last bit-plane, and refuses a code-block of too many, or of high
+/// throughput one of more than its three passes.
+void CPacketReader::AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::uint32_t roiShift,
+                             bool isHighThroughput) const
 {
     const auto numBitPlanes = static_cast<std::int32_t>(roiShift + block.numBitPlanes);
-    const std::int64_t mostPasses = numBitPlanes >= 1 && numBitPlanes <= kMaxBitPlanes ? 3 * numBitPlanes - 2 : 0;
+    std::int64_t mostPasses = numBitPlanes >= 1 && numBitPlanes <= kMaxBitPlanes ? 3 * numBitPlanes - 2 : 0;
+    if (isHighThroughput)
+        mostPasses = std::min<std::int64_t>(mostPasses, kMostHighThroughputPasses);
     const auto numPasses = static_cast<double>(std::min(block.numPasses, mostPasses));
     claims.numSamplePasses += static_cast<double>(block.numSamples) * numPasses;
     claims.numBlockPasses += numPasses;

@@ -9,6 +9,10 @@ namespace Velnor::FileIO
 /// OpenJPEG's at least.
 constexpr double kJpeg2000PacketStepNs = 10.0;
 
+/// The coding passes that OpenJPEG decodes of a code-block of high throughput, whatever its bit-planes: a cleaning
+/// pass, then one of significance and one of refinement. It refuses a code-block that claims more.
+constexpr int kMostHighThroughputPasses = 3;
+
 /// What the packet headers of a tile give its code-blocks.
 struct SJpeg2000Claims
 {
@@ -27,8 +31,8 @@ struct SJpeg2000Claims
 
 /// Follows the packets of one tile through all its progressions, reading their headers as OpenJPEG 2.5 does and
 /// passing over their data. Unknown if OpenJPEG would fail on them, or find them elsewhere (headers packed in
-/// markers) or read them otherwise (code-blocks of high throughput), or if they do not end where the tile's data
-/// ends, as an encoder's do, or if reading them would take more than `maxWork`.
+/// markers), or if they do not end where the tile's data ends, as an encoder's do, or if reading them would take more
+/// than `maxWork`.
 SJpeg2000Claims ReadJpeg2000Packets(std::FILE* file, const SJpeg2000Layout& layout, std::int64_t tile, double maxWork);
 
 } // namespace Velnor::FileIO
