@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -108,6 +110,26 @@ std::string WriteInChild(const char* name, const std::function<void(const std::s
 std::string WriteHonestNoise(const char* name, const SNoiseCoding& coding)
 {
     return WriteInChild(name, [=](const std::string& path) { EncodeNoise(path, coding); });
+}
+
+/// Noise coded in code-blocks of high throughput by OpenJPH's program, given its options. It names the bare code stream
+/// that it writes .j2c, which the library reads named .jp2.
+std::string WriteHighThroughputNoise(const char* name, const std::vector<std::string>& options)
+{
+    const auto noise = WriteInChild("noise-source.pgm", [](auto& path) { WriteNoisePgm(path, EPgmForm::kBinary); });
+    const auto stream = WriteInChild("noise.j2c", [&](const std::string& path) {
+        std::vector<const char*> arguments{"ojph_compress", "-i", noise.c_str(), "-o", path.c_str()};
+        for (const auto& option : options)
+            arguments.push_back(option.c_str());
+        arguments.push_back(nullptr);
+        if (std::freopen("/dev/null", "w", stdout) != nullptr)
+            execvp(arguments[0], const_cast<char* const*>(arguments.data()));
+        _exit(1); // not installed
+    });
+    auto path = GetFolder().Name(name);
+    std::filesystem::rename(stream, path);
+    std::filesystem::remove(noise);
+    return path;
 }
 
 /// Each of the 16 layers of its 16,384 code-blocks of 64 by 64 gives each 164 passes, each ending a segment: 16.8 MB
@@ -243,6 +265,11 @@ std::function<std::string()> Noise(const char* name, const SNoiseCoding& coding)
     return [name, coding] { return WriteHonestNoise(name, coding); };
 }
 
+std::function<std::string()> HighThroughputNoise(const char* name, const std::vector<std::string>& options)
+{
+    return [name, options] { return WriteHighThroughputNoise(name, options); };
+}
+
 template <std::size_t Size>
 void Register(const SFileCase (&files)[Size])
 {
@@ -264,6 +291,13 @@ void RegisterHonestJpeg2000Files()
         {"HonestNoiseInBlocksOf16TenLayers97", Noise("noise-16-10-97.jp2", {16, 0, 10, true}), VEL_OK},
         {"HonestNoiseWith7GuardBits", Noise("noise-g7.jp2", {64, 0, 1, false, 7}), VEL_OK},
         {"HonestNoiseWithAShiftedRegion", Noise("noise-roi.jp2", {64, 0, 1, false, 2, 5}), VEL_OK},
+        // Code-blocks of high throughput from OpenJPH: without loss, with the 9-7, and the costliest in memory.
+        {"HonestHighThroughputNoise", HighThroughputNoise("noise-ht.jp2", {"-reversible", "true"}), VEL_OK},
+        {"HonestHighThroughputNoise97", HighThroughputNoise("noise-ht-97.jp2", {}), VEL_OK},
+        {"HonestHighThroughputNoiseInPrecinctsOf32",
+         HighThroughputNoise("noise-ht-p32.jp2",
+                             {"-reversible", "true", "-precincts", "{32,32}", "-block_size", "{32,32}"}),
+         VEL_OK},
         // Honest options that cost more than the budget, refused.
         {"HonestNoiseInBlocksOf8", Noise("noise-8.jp2", {8}), VEL_ERROR_READ},
         {"HonestNoiseInPrecinctsOf32", Noise("noise-p32.jp2", {64, 32}), VEL_ERROR_READ},
