@@ -45,8 +45,6 @@ constexpr double kTilePartSpanBytes = 2 * sizeof(SJpeg2000Span);
 // to 64, precincts of 32 to 128, tiles of 64 and 128, with ten layers and with every code-block style: a pass over a
 // sample of noise, which is as slow as a pass gets, and over a code-block besides; the rest of the wavelet, more
 // for the 9-7, and the copies; a code-block's part of each packet that brings it, and a packet that brings data.
-// Passes of high throughput take less: three of noise, the last two on random bytes, took 1.5 s in code-blocks of 64
-// and 2.3 s in code-blocks of 16, counted at 2.6 and 4.3 s.
 constexpr double kPassNs = 6.8;
 constexpr double kBlockPassNs = 110.0;
 constexpr double kSampleNs = 6.0;
@@ -205,7 +203,8 @@ void CountResolution(SJpeg2000TileCounts& counts, const SJpeg2000Area& tileCompo
                   ClassifyCells(down, originY, cellHeight, extent.y0, extent.y1, blockHeight));
 
         const int numPasses = GetMostPasses(coding, isLowest ? 0 : 3 * (resolution - 1) + band);
-        counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses;
+        counts.numSamplePasses += static_cast<double>(extent.GetWidth() * extent.GetHeight()) * numPasses *
+                                  (IsHighThroughput(coding) ? kHighThroughputPassWeight : 1);
         counts.numBlockPasses += static_cast<double>(counts.numBlocks - numBlocksBefore) * numPasses;
         counts.numContributionBytes +=
             static_cast<double>(counts.numBlocks - numBlocksBefore) * GetContributionBytes(coding, numLayers);

@@ -864,7 +864,8 @@ void CPacketReader::AddBlock(SJpeg2000Claims& claims, const SBlock& block, std::
     if (isHighThroughput)
         mostPasses = std::min<std::int64_t>(mostPasses, kMostHighThroughputPasses);
     const auto numPasses = static_cast<double>(std::min(block.numPasses, mostPasses));
-    claims.numSamplePasses += static_cast<double>(block.numSamples) * numPasses;
+    claims.numSamplePasses +=
+        static_cast<double>(block.numSamples) * numPasses * (isHighThroughput ? kHighThroughputPassWeight : 1);
     claims.numBlockPasses += numPasses;
     if (block.numPieces == 0)
         return;
