@@ -18,6 +18,7 @@ BOUNDS = [
     ("iris searches of a stage", "picture"),
     ("iris searches of a request", "picture"),
     ("starting reflections", "picture"),
+    ("pixels of a working image", "working"),
 ]
 PIXEL_BOUNDS = (1, 2)
 FIELDS_PER_NEED = 5

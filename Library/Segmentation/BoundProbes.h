@@ -26,6 +26,7 @@ enum class EBound
     kIrisSearchesOfAStage,   ///< distinct pupils, those passed over included
     kIrisSearchesOfARequest, ///< of all its stages
     kStartingReflections,    ///< of a KV3T request
+    kWorkingPixels,          ///< of the working image of a pupil search
 };
 
 #ifdef VELNOR_MEASURE_BOUNDS

@@ -82,7 +82,9 @@ double CEdgePupilFinder::ResampleToWorkingSize(GreyImage& working, const GreyVie
     const double height = image.height();
     const auto size = matchWidth ? vigra::Size2D(target.x, RoundToInt(target.x * height / width))
                                  : vigra::Size2D(RoundToInt(target.y * width / height), target.y);
-    if (std::min(size.x, size.y) < 2 || static_cast<double>(size.x) * size.y > kMaxWorkingPixels)
+    const double numPixels = static_cast<double>(size.x) * size.y;
+    Bounds::Note(Bounds::EBound::kWorkingPixels, size, kMaxWorkingPixels, [=] { return numPixels; });
+    if (std::min(size.x, size.y) < 2 || numPixels > Bounds::Lift(kMaxWorkingPixels))
         VELNOR_THROW(CSegmentationError, "Image is too thin to search for a pupil");
 
     Image::ResampleImage(working, image, size);
