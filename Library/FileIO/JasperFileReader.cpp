@@ -88,7 +88,8 @@ void CJasperFileReader::ReadComponents()
     auto& components = image_.components;
     if (image_.colourSpace == EColourSpace::kOther)
         VELNOR_THROW(CFileIoError, "Unexpected colour space");
-    if (image_.colourSpace != EColourSpace::kRgb || components.empty()) // grey, or not decoded
+    // exiv2 marks a grey file that it edits as sRGB: one component is grey whatever its box says.
+    if (image_.colourSpace != EColourSpace::kRgb || components.size() <= 1) // grey, or not decoded
         return;
     if (components.size() != 3)
         VELNOR_THROW(CFileIoError, "RGB image must have 3 channels");

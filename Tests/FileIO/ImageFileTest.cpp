@@ -825,6 +825,7 @@ TEST(Jpeg2000, TakesOnlyTheMarkersAndBoxesOfHonestWritersWhereTheyPutThem)
         {"high throughput", CFile("high-throughput-code-stream.jp2")},
         {"exiftool", CFile("exiftool-metadata.jp2")},
         {"exiv2", CFile("exiv2-metadata.jp2")},
+        {"exiv2 on a grey file", CFile("exiv2-grey-metadata.jp2")},
         {"a component's style", tiled.Insert(codingStyle, oneComponentStyle)},
         {"a tile's style", tiled.InsertInFirstTilePart(style)},
         {"a comment", tiled.Insert(codingStyle, MakeSegment(0xFF64, {0, 1, 0, 0, 5, 0, 0, 0}))},
