@@ -20,8 +20,10 @@ public:
 
 private:
     static GreyImage ExtendBorders(const GreyView& image);
-    template <typename UseRow>
-    static void ForEachRowOfSquares(const GreyImage& extended, UseRow useRow);
+    template <typename Finish, typename RowAt, typename UseRow>
+    static void ForEachRow(const GreyImage& extended, Finish finish, RowAt rowAt, UseRow useRow);
+    static void ScaleHeldMagnitudes(unsigned char* destination, const GreyImage& extended);
+    static void ScaleMagnitudesComputedTwice(unsigned char* destination, const GreyImage& extended);
 };
 
 } // namespace Velnor::ImageFilter

@@ -127,35 +127,44 @@ TEST(Median, GivesTheColumnsOfTheWholeImageWhereAWalkDoesNotSettle)
 
 TEST(Gradient, EqualsItsDefinition)
 {
-    const auto source = ToImage(MakeNoise(23, 9, 2));
-    const auto magnitude = [&](int x, int y) {
-        double gx = 0;
-        double gy = 0;
-        for (int i = -1; i <= 1; ++i)
-        {
-            const double weight = i == 0 ? 15.663950412483182 : 5.681786056422592;
-            gx += weight * (PixelAt(source, x + 1, y + i) - PixelAt(source, x - 1, y + i));
-            gy += weight * (PixelAt(source, x + i, y + 1) - PixelAt(source, x + i, y - 1));
-        }
-        return std::hypot(gx, gy);
-    };
-    double strongest = 0;
-    for (int i = 0; i < 23 * 9; ++i)
-        strongest = std::max(strongest, magnitude(i % 23, i / 23));
+    // The magnitudes of an image of more than a frame of 640 by 480 are computed twice, not held.
+    for (const auto& size : {vigra::Size2D(23, 9), {1601, 193}})
+    {
+        const auto source = ToImage(MakeNoise(size.x, size.y, 2));
+        const auto magnitude = [&](int x, int y) {
+            double gx = 0;
+            double gy = 0;
+            for (int i = -1; i <= 1; ++i)
+            {
+                const double weight = i == 0 ? 15.663950412483182 : 5.681786056422592;
+                gx += weight * (PixelAt(source, x + 1, y + i) - PixelAt(source, x - 1, y + i));
+                gy += weight * (PixelAt(source, x + i, y + 1) - PixelAt(source, x + i, y - 1));
+            }
+            return std::hypot(gx, gy);
+        };
+        double strongest = 0;
+        for (int i = 0; i < size.area(); ++i)
+            strongest = std::max(strongest, magnitude(i % size.x, i / size.x));
 
-    GreyImage gradient(source.size());
-    CGradientFilter::Apply(gradient, source);
-    EXPECT_EQ(PixelsOf(gradient),
-              PixelsOf(PaintImage(23, 9, [&](int x, int y) { return magnitude(x, y) * 255 / strongest + 0.5; })));
+        GreyImage gradient(source.size());
+        CGradientFilter::Apply(gradient, source);
+        EXPECT_EQ(
+            PixelsOf(gradient),
+            PixelsOf(PaintImage(size.x, size.y, [&](int x, int y) { return magnitude(x, y) * 255 / strongest + 0.5; })))
+            << size;
+    }
 }
 
 TEST(Gradient, DoesNotBlowUpTheRoundingNoiseOfAFlatImage)
 {
-    GreyImage gradient(4, 4);
-    for (int level = 0; level < 256; ++level)
+    for (const auto& size : {vigra::Size2D(4, 4), {1601, 193}})
     {
-        CGradientFilter::Apply(gradient, MakeFlatImage(4, 4, level));
-        ASSERT_THAT(PixelsOf(gradient), Each(0)) << level;
+        GreyImage gradient(size);
+        for (int level = 0; level<256; level += size.area()> 16 ? 51 : 1)
+        {
+            CGradientFilter::Apply(gradient, MakeFlatImage(size.x, size.y, level));
+            ASSERT_THAT(PixelsOf(gradient), Each(0)) << size << ", " << level;
+        }
     }
 }
 
