@@ -53,12 +53,15 @@ constexpr png_byte kImageDataName[] = {'I', 'D', 'A', 'T'};
 constexpr long kChunkHeaderSize = kChunkLengthSize + sizeof kImageDataName; ///< its length, then its name
 constexpr long kChunkCrcSize = 4;
 
-// The most image data that an honest encoder writes for the rows that libpng inflates, filter bytes included. Fixed
-// codes give a byte 9 bits at most, and stored blocks add 5 bytes in 65,535. A flush after every row adds the most
-// for small rows: libpng's, at level 0, 10 bytes a row, a stored block for the row and the empty one of the flush.
-// zlib's header and check, and the blocks of a tiny image, take the rest.
+// The most image data that an honest encoder writes for the rows that libpng inflates, filter bytes included. No
+// block of zlib's takes more than 9 bits a byte, which fixed codes give, and 42 bits: a stored block's header, padded
+// to a byte. A flush after every row adds the most to small rows, in libpng's writer with its smallest output buffer,
+// of 6 bytes: after the row's last block, an empty stored block of up to 42 bits; whenever such a block fills the
+// buffer, libpng calls zlib again to finish the flush, and zlib adds another of 40 bits, each of which leaves a byte
+// more room than the last, so at most 5 more. So a row may take 284 bits beyond 9 a byte; libpng wrote 47.9 bytes a
+// row for stored rows of 13. zlib's header and check, and the blocks of a tiny image, take the rest.
 constexpr double kMostDataBitsPerRowByte = 9.0;
-constexpr double kMostDataBytesPerRow = 16.0;
+constexpr double kMostDataBytesPerRow = 36.0;
 constexpr double kMostDataBytesPerStream = 1024.0;
 constexpr int kNumPasses = 7;
 

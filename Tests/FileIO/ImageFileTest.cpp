@@ -509,7 +509,8 @@ TEST(Png, ReadsNoFurtherThanItsImageMayTakeTheTimeTo)
 
 TEST(Png, ReadsWhatHonestEncodersWrite)
 {
-    // Sent with each row, or each row of each pass, a flush adds the most to small rows, at level 0 ten bytes.
+    // Sent with each row, or each row of each pass, a flush adds the most to small rows, at level 0 ten bytes, and
+    // when the chunks are as small as libpng makes them, 35.
     const struct
     {
         const char* what;
@@ -524,6 +525,12 @@ TEST(Png, ReadsWhatHonestEncodersWrite)
         {"seven pixels a row, interlaced, stored, flushed",
          ToImage(Synthetic::MakeNoise(7, 1000, 2)),
          {0, true, Z_DEFAULT_STRATEGY, 1}},
+        {"twelve pixels a row, stored, flushed, in chunks of 6 bytes",
+         ToImage(Synthetic::MakeNoise(12, 300, 5)),
+         {0, false, Z_DEFAULT_STRATEGY, 1, 6}},
+        {"four pixels a row, flushed, in chunks of 6 bytes",
+         ToImage(Synthetic::MakeNoise(4, 300, 6)),
+         {8, false, Z_DEFAULT_STRATEGY, 1, 6}},
         {"noise, stored in chunks of 64 bytes",
          ToImage(Synthetic::MakeNoise(640, 480, 3)),
          {0, false, Z_DEFAULT_STRATEGY, 0, 64}},
