@@ -94,6 +94,20 @@ struct SRows
 
 constexpr const char* kTooLong = "PNG file holds more than an honest file of its size can need";
 
+/// Image data that libpng may take after the last row, which it inflates to its end. libpng reads image data
+/// PNG_IDAT_READ_SIZE bytes at a time, and zlib ends its stream within a few bytes of the last row's. The rest would
+/// cost more than it is counted at: matches of 258 bytes, at 13 bits each in fixed codes, took 285 ns a byte to
+/// inflate.
+constexpr std::size_t kMostDataBytesAfterImage = 2 * PNG_IDAT_READ_SIZE;
+
+/// Whether libpng has read every row of the image: it is then reading what follows in its image data.
+bool IsAfterImage(png_structp png, png_infop info)
+{
+    return png_get_interlace_type(png, info) != PNG_INTERLACE_NONE
+               ? png_get_current_pass_number(png) >= kNumPasses
+               : png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
+
 /// Reads the headers of a file's chunks from where the file stands, a block at a time, and seeks past what it need not
 /// read, so that small chunks cost no seek each.
 class CChunkWalk
@@ -144,8 +158,13 @@ private:
 void CPngFileReader::ReadCounted(png_structp png, png_bytep data, std::size_t length)
 {
     auto& decoder = *static_cast<SDecoder*>(png_get_io_ptr(png));
-    const bool isChunkHeader = (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR;
-    decoder.Count((isChunkHeader ? kChunkNs : 0.0) + kByteNs * static_cast<double>(length));
+    const auto location = png_get_io_state(png) & PNG_IO_MASK_LOC;
+    decoder.Count((location == PNG_IO_CHUNK_HDR ? kChunkNs : 0.0) + kByteNs * static_cast<double>(length));
+    if (location == PNG_IO_CHUNK_DATA && IsAfterImage(png, decoder.info))
+    {
+        decoder.numBytesAfterImage += length;
+        decoder.isTooLong = decoder.isTooLong || decoder.numBytesAfterImage > kMostDataBytesAfterImage;
+    }
     if (decoder.isTooLong || std::fread(data, 1, length, decoder.file.get()) != length)
         png_error(png, "Read Error");
 }

@@ -49,8 +49,9 @@ private:
         png_struct_def* png = nullptr;
         png_info_def* info = nullptr;
         FilePtr file;
-        double numNs = 0;  ///< of the work counted, from the signature on
-        double mostNs = 0; ///< that the size known so far allows
+        double numNs = 0;                   ///< of the work counted, from the signature on
+        double mostNs = 0;                  ///< that the size known so far allows
+        std::size_t numBytesAfterImage = 0; ///< of image data, read after the last row
         bool isTooLong = false;
     };
 

@@ -438,6 +438,31 @@ Bytes DeflateInFixedCodes(const Bytes& bytes)
     return stream;
 }
 
+/// A zlib stream of one block in fixed codes: two zeros, then `numMatches` matches of 258 zeros at distance 1, each of
+/// 13 bits, whose inflation costs far more than their bytes.
+Bytes DeflateZerosInMatches(int numMatches)
+{
+    Bytes stream{0x78, 0x01};
+    std::uint64_t bits = 0;
+    int numBits = 0;
+    const auto put = [&](std::uint32_t code, int length) { // the code's highest bit first
+        for (int bit = length - 1; bit >= 0; --bit, ++numBits)
+            bits |= std::uint64_t{code >> bit & 1} << numBits;
+        for (; numBits >= 8; numBits -= 8, bits >>= 8)
+            stream.push_back(static_cast<unsigned char>(bits));
+    };
+    put(0b110, 3); // final, and fixed codes
+    put(0x30, 8);  // the literal 0, twice
+    put(0x30, 8);
+    for (int i = 0; i < numMatches; ++i)
+        put(0b1100010100000, 13); // length 258, distance 1
+    put(0, 7 + 7);                // the end of the block, and to the next byte
+    // The Adler-32 of zeros: 1, and their number for the sum of sums.
+    constexpr std::uint32_t kAdlerBase = 65521;
+    AppendBigEndian(stream, (2 + 258 * static_cast<std::uint32_t>(numMatches)) % kAdlerBase << 16 | 1);
+    return stream;
+}
+
 struct SPngCoding
 {
     int level;
@@ -578,6 +603,14 @@ TEST(Png, RefusesWhatZlibAndLibpngWouldTakeLongerForThanAnHonestFile)
          {MakeOnePixelPng({}, Repeat(twoEmptyBlocks, 10'000)), MakeOnePixelPng(Repeat(emptyImageData, 5'000'000), {}),
           MakeOnePixelPng(Repeat(repeatedTransparency, 5'000'000), {})})
         EXPECT_ERROR(CFileIoError, tooLong, Load(folder.Write("eye.png", png)));
+
+    // libpng inflates image data after the last row to the stream's end, and zlib ends it within a few bytes. Matches
+    // there cost 285 ns a byte: 18 MB of them behind 4096 by 4096 pixels took 5.1 s, where the count takes 100 ns.
+    // The rows of 256 by 256 zeros, and their filter bytes, take 255 matches; the data may be 84 KB long.
+    EXPECT_EQ(PixelsOf(Load(folder.Write("eye.png", MakePng(256, 256, {}, DeflateZerosInMatches(255))))),
+              PixelsOf(MakeFlatImage(256, 256, 0)));
+    EXPECT_ERROR(CFileIoError, tooLong,
+                 Load(folder.Write("eye.png", MakePng(256, 256, {}, DeflateZerosInMatches(40'000)))));
 }
 
 TEST(Bmp, ReadsTopDownRowsAndIndicesWithoutAColourCount)
