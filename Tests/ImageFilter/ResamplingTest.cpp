@@ -4,10 +4,37 @@
 #include "ImageFilter/ImageExtensionFilter.h"
 #include "ImageFilter/ImageFilterError.h"
 #include "Support/TestImages.h"
+#include "Utils/DirectionSweep.h"
 
 using namespace Velnor;
 using namespace Velnor::ImageFilter;
 using Utils::CContour;
+
+namespace
+{
+
+/// The plain walk: one direction after the other, by repeated addition, each position clamped into the source.
+Bytes UnwrapOneByOne(const GreyImage& source, const Utils::SPoint2D<double>& centre, int directions, int distances)
+{
+    const auto alongAxis = [](double step) { return std::abs(step) < 1e-15 ? 0.0 : step; };
+    Bytes polar(directions * distances);
+    Utils::CDirectionSweep direction(directions);
+    for (int column = 0; column < directions; ++column, direction.Advance())
+    {
+        double x = centre.x;
+        double y = centre.y;
+        for (int row = 0; row < distances; ++row)
+        {
+            x += alongAxis(direction.GetCos());
+            y += alongAxis(direction.GetSin());
+            polar[row * directions + column] =
+                source(Utils::ClampToIndex(x, source.width()), Utils::ClampToIndex(y, source.height()));
+        }
+    }
+    return polar;
+}
+
+} // namespace
 
 TEST(CircleUnwrap, GoesRightDownLeftUpFromDistanceOneAndClamps)
 {
@@ -23,6 +50,34 @@ TEST(CircleUnwrap, GoesRightDownLeftUpFromDistanceOneAndClamps)
     EXPECT_THAT(PixelsOf(polar), testing::Each(44));
     EXPECT_ERROR(CImageFilterError, "Got invalid centre", filter.SetCentre({-0.5, 3}));
     EXPECT_ERROR(CImageFilterError, "Got invalid centre", filter.SetCentre({3, std::nan("")}));
+}
+
+TEST(CircleUnwrap, ReadsWhatAPlainWalkAlongEachDirectionReads)
+{
+    // Every pixel has a level of its own, and 30 steps leave the source on every side.
+    const auto source = PaintImage(16, 13, [](int x, int y) { return 16 * y + x; });
+    constexpr int kDistances = 30;
+    const struct
+    {
+        Utils::SPoint2D<double> centre;
+        int directions;
+    } cases[] = {
+        {{7.5, 6.25}, 512},           // the rays along the axes, and many through the corners of pixels
+        {{0.0, 0.0}, 7},              // the last of an odd number of directions goes alone
+        {{15.999999, 12.0}, 1},       // on the last pixels
+        {{15.0, 3.3}, 2},             // on the right border, and a pair alone
+        {{1e-300, 12.999999999}, 33}, // on the left border, just above the last line
+        {{40.0, 30.0}, 64},           // outside the source
+    };
+    for (const auto& test : cases)
+    {
+        GreyImage polar(test.directions, kDistances);
+        CCircleUnwrapFilter filter;
+        filter.SetCentre(test.centre);
+        filter.Apply(polar, MakeView(source));
+        EXPECT_EQ(PixelsOf(polar), UnwrapOneByOne(source, test.centre, test.directions, kDistances))
+            << test.centre.x << ", " << test.centre.y << ", " << test.directions;
+    }
 }
 
 TEST(AnnulusUnwrap, InterpolatesAndExtrapolatesOnlyBeforeTheImage)
