@@ -108,6 +108,7 @@ void CClaheFilter::Equalise(GreyImage& image, const SPixelSelection& selection) 
             const auto numCounted = std::accumulate(bins.begin(), bins.end(), 0U);
             ClipAndRedistribute(bins, limit);
             MakeRegionMap(bins, numCounted);
+            bins = MapLevels(bins);
         }
 
     const auto mapAt = [&](int column, int row) -> const Bins& { return maps[row * regionsAcross_ + column]; };
@@ -125,10 +126,24 @@ void CClaheFilter::Equalise(GreyImage& image, const SPixelSelection& selection) 
 
 CClaheFilter::Bins CClaheFilter::CountRegionHistogram(const GreyImage& image, const vigra::Rect2D& region) const
 {
-    Bins histogram{};
+    // By level, which saves a look-up for each pixel, in tallies that neighbouring pixels take in turn, so that a run
+    // of one level does not wait for its own count. The bins take the levels' counts at the end.
+    constexpr int kNumTallies = 4;
+    std::array<Bins, kNumTallies> tallies{};
     for (int y = region.top(); y < region.bottom(); ++y)
-        for (int x = region.left(); x < region.right(); ++x)
-            ++histogram[binOfGrey_[image(x, y)]];
+    {
+        const unsigned char* const row = image[y];
+        int x = region.left();
+        for (; x + kNumTallies <= region.right(); x += kNumTallies)
+            for (int tally = 0; tally < kNumTallies; ++tally)
+                ++tallies[tally][row[x + tally]];
+        for (; x < region.right(); ++x)
+            ++tallies[0][row[x]];
+    }
+    Bins histogram{};
+    for (const auto& tally : tallies)
+        for (std::uint32_t level = 0; level < kNumBins; ++level)
+            histogram[binOfGrey_[level]] += tally[level];
     histogram[kMaskedBin] = 0;
     return histogram;
 }
@@ -186,11 +201,30 @@ void CClaheFilter::MakeRegionMap(Bins& histogram, std::uint32_t numCounted) cons
     }
 }
 
+/// Takes a region's grey map from bins to levels. A masked level maps to itself in every region, so that the
+/// interpolation between four regions gives it back unchanged, and needs no branch on it: four equal levels l weigh
+/// ((height - y) * width * l + y * width * l) / (width * height), which is exactly l.
+CClaheFilter::Bins CClaheFilter::MapLevels(const Bins& greyOfBin) const
+{
+    Bins greyOfLevel;
+    for (std::uint32_t level = 0; level < kNumBins; ++level)
+    {
+        const auto bin = binOfGrey_[level];
+        greyOfLevel[level] = bin == kMaskedBin ? level : greyOfBin[bin];
+    }
+    return greyOfLevel;
+}
+
 void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps,
                                        const SPixelSelection& selection) const
 {
     const std::uint32_t width = block.width();
     const std::uint32_t height = block.height();
+    // Held apart from the record of the maps, which a written pixel might change as far as the compiler knows.
+    const std::uint32_t* const upperLeft = maps.upperLeft.data();
+    const std::uint32_t* const upperRight = maps.upperRight.data();
+    const std::uint32_t* const lowerLeft = maps.lowerLeft.data();
+    const std::uint32_t* const lowerRight = maps.lowerRight.data();
     const int top = std::max(block.top(), selection.firstRow);
     const int bottom = std::min(block.bottom(), selection.endRow);
     for (const auto& span : selection.columns)
@@ -203,11 +237,9 @@ void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& bl
             unsigned char* const row = image[line] + block.left();
             for (std::uint32_t x = left; x < right; ++x)
             {
-                const auto bin = binOfGrey_[row[x]];
-                if (bin == kMaskedBin)
-                    continue;
-                const auto upper = (width - x) * maps.upperLeft[bin] + x * maps.upperRight[bin];
-                const auto lower = (width - x) * maps.lowerLeft[bin] + x * maps.lowerRight[bin];
+                const auto level = row[x];
+                const auto upper = (width - x) * upperLeft[level] + x * upperRight[level];
+                const auto lower = (width - x) * lowerLeft[level] + x * lowerRight[level];
                 row[x] = static_cast<unsigned char>(((height - y) * upper + y * lower) / (width * height));
             }
         }

@@ -33,6 +33,7 @@ private:
     static constexpr std::uint32_t kNumBins = 256;
     using Bins = std::array<std::uint32_t, kNumBins>;
 
+    /// The grey maps, by level, of the four regions around a sub-block.
     struct SCornerMaps
     {
         const Bins& upperLeft;
@@ -49,6 +50,7 @@ private:
     static void ClipAndRedistribute(Bins& histogram, std::uint32_t limit);
     static void SpreadRemainder(Bins& histogram, std::uint32_t limit, std::uint32_t excess);
     void MakeRegionMap(Bins& histogram, std::uint32_t numCounted) const;
+    Bins MapLevels(const Bins& greyOfBin) const;
     void InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps,
                              const SPixelSelection& selection) const;
 

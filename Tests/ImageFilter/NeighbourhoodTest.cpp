@@ -283,14 +283,36 @@ TEST(SpecularRegions, AreTheSmallBrightOnesDilated)
 
 TEST(Clahe, EqualisesButSparesMaskedLevelsAndAnOddLastRow)
 {
-    // Each region of 4 by 3 holds these levels alike, and nothing is clipped, so all share one plain equalisation.
-    const Bytes levels{0, 255, 100, 100, 100, 100, 100, 100, 110, 120, 120, 200};
-    const Bytes equalised{0, 255, 160, 160, 160, 160, 160, 160, 170, 190, 190, 200};
-    auto image = PaintImage(8, 6, [&](int x, int y) { return levels[y % 3 * 4 + x % 4]; });
-    CClaheFilter(2, 2, 200.0).Apply(image);
-    EXPECT_EQ(PixelsOf(image), PixelsOf(PaintImage(8, 6, [&](int x, int y) {
-                  return (y < 5 ? equalised : levels)[y % 3 * 4 + x % 4];
-              })));
+    // Each region of 4 or 5 by 3 holds these levels alike, and nothing is clipped, so all share one plain
+    // equalisation. Regions 5 wide leave the last column as it is too, and each row of theirs ends in a rest of pixels.
+    const struct
+    {
+        int regionWidth;
+        Bytes levels;
+        Bytes equalised;
+    } cases[] = {
+        {4,
+         {0, 255, 100, 100, 100, 100, 100, 100, 110, 120, 120, 200},
+         {0, 255, 160, 160, 160, 160, 160, 160, 170, 190, 190, 200}},
+        {5,
+         {0, 255, 100, 100, 100, 100, 100, 100, 110, 100, 120, 120, 200, 100, 100},
+         {0, 255, 169, 169, 169, 169, 169, 169, 176, 169, 192, 192, 200, 169, 169}},
+    };
+    for (const auto& test : cases)
+    {
+        const int width = 2 * test.regionWidth;
+        const auto levelAt = [&](const Bytes& inRegion, int x, int y) {
+            return inRegion[y % 3 * test.regionWidth + x % test.regionWidth];
+        };
+        auto image = PaintImage(width, 6, [&](int x, int y) { return levelAt(test.levels, x, y); });
+        CClaheFilter(2, 2, 200.0).Apply(image);
+        const auto isKept = [&](int x, int y) { return y == 5 || (test.regionWidth % 2 == 1 && x == width - 1); };
+        EXPECT_EQ(
+            PixelsOf(image),
+            PixelsOf(PaintImage(
+                width, 6, [&](int x, int y) { return levelAt(isKept(x, y) ? test.levels : test.equalised, x, y); })))
+            << test.regionWidth;
+    }
 }
 
 // The maps are those of all regions, and pixels that are not selected keep their levels.
