@@ -45,12 +45,18 @@ constexpr double kGoodScore = 0.5;
 constexpr int kMaxUnpairedDifference = 20;
 constexpr int kBoundaryOrder = 3;
 
+/// Rows `firstRow` to `endRow` of the window from `firstColumn`, which lies below kPolarWidth; a window that passes the
+/// last column goes on from column 0.
 GreyImage CutWindow(const GreyView& polar, int firstColumn, int firstRow, int endRow)
 {
+    const int numBeforeWrap = std::min(kWindowWidth, kPolarWidth - firstColumn);
     GreyImage window(kWindowWidth, std::max(endRow - firstRow, 0));
     for (int y = 0; y < window.height(); ++y)
-        for (int x = 0; x < kWindowWidth; ++x)
-            window(x, y) = polar((firstColumn + x) % kPolarWidth, firstRow + y);
+    {
+        const unsigned char* const row = polar[firstRow + y];
+        unsigned char* const rest = std::copy_n(row + firstColumn, numBeforeWrap, window[y]);
+        std::copy_n(row, kWindowWidth - numBeforeWrap, rest);
+    }
     return window;
 }
 
