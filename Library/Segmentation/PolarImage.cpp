@@ -10,7 +10,8 @@ GreyImage UnwrapAbout(const GreyView& image, const Utils::SPoint2D<int>& centre,
 {
     ImageFilter::CCircleUnwrapFilter filter;
     filter.SetCentre(Utils::PointToDouble(centre));
-    GreyImage polar(kPolarWidth, std::clamp(numRows, 1, kPolarHeight));
+    // The unwrap writes every pixel.
+    GreyImage polar(kPolarWidth, std::clamp(numRows, 1, kPolarHeight), vigra::SkipInitialization);
     filter.Apply(polar, image);
     return polar;
 }
