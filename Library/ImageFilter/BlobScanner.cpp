@@ -17,23 +17,32 @@ constexpr Utils::SPoint2D<int> kSteps[kNumDirections] = {{1, -1}, {1, 0},  {1, 1
 /// After a step, the search for the next begins this far round: just past the way back.
 constexpr unsigned kTurnAfterStep = 5;
 
-/// The index of the lowest set bit of a byte.
-constexpr auto kLowestBit = [] {
-    std::array<unsigned char, 256> table{};
-    for (std::size_t byte = 2; byte < table.size(); byte += 2)
-        table[byte] = static_cast<unsigned char>(table[byte / 2] + 1);
+/// The direction of the next step of a trace, by that of the step before and the set neighbours of the pixel reached
+/// (bit d for direction d): the first set one from just past the way back on, clockwise, or that first direction if
+/// none is set. One look-up, so that a step waits for little more than its pixels.
+constexpr auto kNextDirection = [] {
+    std::array<std::array<unsigned char, 256>, kNumDirections> table{};
+    for (unsigned before = 0; before < kNumDirections; ++before)
+        for (unsigned neighbours = 0; neighbours < table[before].size(); ++neighbours)
+        {
+            const unsigned first = (before + kTurnAfterStep) % kNumDirections;
+            const unsigned fromFirst = (neighbours | neighbours << kNumDirections) >> first;
+            unsigned turn = 0;
+            while (turn < kNumDirections && (fromFirst >> turn & 1U) == 0)
+                ++turn;
+            table[before][neighbours] = static_cast<unsigned char>((first + turn) % kNumDirections);
+        }
     return table;
 }();
 
-/// The first direction from this one on that leads to a set pixel. Looking at all eight is faster than stopping at the
-/// first, since the way of a boundary cannot be predicted.
-unsigned FindSetNeighbour(const unsigned char* pixel, std::ptrdiff_t stride, unsigned firstDirection)
+/// Bit d is set if the neighbour in direction d is. Looking at all eight is faster than stopping at the first, since
+/// the way of a boundary cannot be predicted.
+unsigned GatherNeighbours(const unsigned char* pixel, const std::array<std::ptrdiff_t, kNumDirections>& offsets)
 {
     unsigned neighbours = 0;
     for (unsigned direction = 0; direction < kNumDirections; ++direction)
-        neighbours += unsigned{pixel[kSteps[direction].y * stride + kSteps[direction].x]} << direction;
-    const unsigned twiceRound = neighbours | (neighbours << kNumDirections);
-    return (firstDirection + kLowestBit[(twiceRound >> firstDirection) & 0xFF]) % kNumDirections;
+        neighbours += unsigned{pixel[offsets[direction]]} << direction;
+    return neighbours;
 }
 
 /// The first column from x on that holds a 1, or `end`. Edge images are sparse, so this is where the scan lives.
@@ -87,12 +96,18 @@ bool CBlobScanner::FindNextStart()
 int CBlobScanner::TraceBoundary(Utils::CContour<int>& points, bool allLaps, int maxPoints)
 {
     const std::ptrdiff_t stride = image_.width();
+    std::array<std::ptrdiff_t, kNumDirections> offsets{};
+    for (unsigned direction = 0; direction < kNumDirections; ++direction)
+        offsets[direction] = kSteps[direction].y * stride + kSteps[direction].x;
     const unsigned char* const pixels = image_.data();
     unsigned char* const visited = visited_.begin();
     const std::ptrdiff_t start = position_.y * stride + position_.x;
-    const unsigned firstDirection = FindSetNeighbour(pixels + start, stride, 0);
+    // The first search begins at direction 0, just past the way back of a step in direction 3.
+    constexpr unsigned kBeforeStart = (kNumDirections - kTurnAfterStep) % kNumDirections;
+    const unsigned firstDirection = kNextDirection[kBeforeStart][GatherNeighbours(pixels + start, offsets)];
 
     Point point = position_;
+    std::ptrdiff_t offset = start;
     unsigned direction = firstDirection;
     int firstLapSize = 0;
     points.Clear();
@@ -100,8 +115,8 @@ int CBlobScanner::TraceBoundary(Utils::CContour<int>& points, bool allLaps, int 
     for (int count = 2; count <= maxPoints; ++count)
     {
         point = {point.x + kSteps[direction].x, point.y + kSteps[direction].y};
-        const std::ptrdiff_t offset = point.y * stride + point.x;
-        direction = FindSetNeighbour(pixels + offset, stride, (direction + kTurnAfterStep) % kNumDirections);
+        offset += offsets[direction];
+        direction = kNextDirection[direction][GatherNeighbours(pixels + offset, offsets)];
         visited[offset] = 1;
         points.Append(point);
         if (offset != start)
