@@ -52,40 +52,52 @@ private:
     std::vector<unsigned> parents_{0}; // 0 is the background
 };
 
-/// The provisional label of a set pixel: that of the set pixels before it that touch it, eight-connected, whose
-/// regions it joins where they differ, or a new one.
-unsigned LabelPixel(CRegionUnion& regions, const unsigned* row, const unsigned* above, int x, int width)
+/// A run of set pixels of a row: the columns from `begin` up to `end`.
+struct SRun
 {
-    unsigned label = 0;
-    const auto meet = [&](unsigned other) {
-        if (other != 0)
-            label = label == 0 ? other : regions.Join(label, other);
-    };
-    if (x > 0)
+    int begin;
+    int end;
+};
+
+/// Replaces `runs` by those of the row, from left to right. It reads the whole row first.
+void FindRuns(std::vector<SRun>& runs, const bool* row, int width)
+{
+    runs.clear();
+    const bool* const rowEnd = row + width;
+    for (const bool* pixel = std::find(row, rowEnd, true); pixel != rowEnd;)
     {
-        meet(row[x - 1]);
-        meet(above[x - 1]);
+        const bool* const end = std::find(pixel, rowEnd, false);
+        runs.push_back({static_cast<int>(pixel - row), static_cast<int>(end - row)});
+        pixel = std::find(end, rowEnd, true);
     }
-    meet(above[x]);
-    if (x + 1 < width)
-        meet(above[x + 1]);
-    return label == 0 ? regions.Add() : label;
 }
 
-/// Gives every pixel its provisional label, 0 if it is not set, row by row from the top.
-void LabelRegions(vigra::BasicImage<unsigned>& labels, CRegionUnion& regions, const BinaryImage& source)
+/// Gives the runs of a row their provisional labels, appended to `labels` after those of the row above, which start at
+/// `aboveFirst`: a run that touches runs above, eight-connected, takes their label and joins their regions, another
+/// starts a region. Adds the pixels of each run to `sizes` at its label.
+void LabelRuns(std::vector<unsigned>& labels, std::vector<unsigned>& sizes, CRegionUnion& regions,
+               const std::vector<SRun>& runs, const std::vector<SRun>& above, std::size_t aboveFirst)
 {
-    const int width = source.width();
-    const std::vector<unsigned> none(width);
-    for (int y = 0; y < source.height(); ++y)
+    std::size_t touching = 0;
+    for (const auto& run : runs)
     {
-        const bool* const row = source[y];
-        unsigned* const out = labels[y];
-        const unsigned* const above = y > 0 ? labels[y - 1] : none.data();
-        std::fill_n(out, width, 0U);
-        for (int x = static_cast<int>(std::find(row, row + width, true) - row); x < width; ++x)
-            if (row[x])
-                out[x] = LabelPixel(regions, out, above, x, width);
+        // A run above touches this one if it ends after the column before it and begins before the column after it.
+        // Both rows go from left to right, so the first run above that may touch never moves back.
+        while (touching < above.size() && above[touching].end < run.begin)
+            ++touching;
+        unsigned label = 0;
+        for (std::size_t other = touching; other < above.size() && above[other].begin <= run.end; ++other)
+        {
+            const unsigned otherLabel = labels[aboveFirst + other];
+            label = label == 0 ? otherLabel : regions.Join(label, otherLabel);
+        }
+        if (label == 0)
+        {
+            label = regions.Add();
+            sizes.push_back(0);
+        }
+        labels.push_back(label);
+        sizes[label] += static_cast<unsigned>(run.end - run.begin);
     }
 }
 
@@ -93,25 +105,45 @@ void LabelRegions(vigra::BasicImage<unsigned>& labels, CRegionUnion& regions, co
 
 void CRegionSizeFilter::Apply(BinaryImage& destination, const BinaryImage& source) const
 {
-    // Only the sizes of the regions decide, so any numbering of them will do. One label of 4 bytes a pixel: VIGRA's
-    // labelling holds another of 8 bytes besides, three quarters of the memory of a pupil search.
-    vigra::BasicImage<unsigned> labels(source.size());
+    // Only the sizes of the regions decide, so any numbering of them will do. Runs of set pixels are labelled, not
+    // pixels: bright parts of an image are mostly long runs. A label of 4 bytes a run, at most 2 bytes a pixel.
+    const int width = source.width();
+    std::vector<SRun> runs;
+    std::vector<SRun> above;
+    std::vector<unsigned> labels;
+    std::vector<unsigned> sizes{0}; // at the provisional labels
     CRegionUnion regions;
-    LabelRegions(labels, regions, source);
+    for (int y = 0; y < source.height(); ++y)
+    {
+        const std::size_t aboveFirst = labels.size() - above.size();
+        FindRuns(runs, source[y], width);
+        LabelRuns(labels, sizes, regions, runs, above, aboveFirst);
+        std::swap(runs, above);
+    }
     regions.Flatten();
 
-    std::vector<unsigned> sizes(regions.size()); // at the roots
-    for (const unsigned label : labels)
-        ++sizes[regions.GetRoot(label)];
+    std::vector<unsigned> rootSizes(regions.size());
+    for (std::size_t label = 1; label < regions.size(); ++label)
+        rootSizes[regions.GetRoot(static_cast<unsigned>(label))] += sizes[label];
     std::vector<char> isKept(regions.size());
     for (std::size_t root = 1; root < regions.size(); ++root)
     {
-        const std::int64_t size = sizes[root];
+        const std::int64_t size = rootSizes[root];
         isKept[root] = size > minimum_ && size < maximum_;
     }
-    destination.resize(source.size());
-    std::transform(labels.begin(), labels.end(), destination.begin(),
-                   [&](unsigned label) { return isKept[regions.GetRoot(label)] != 0; });
+
+    // The runs are found again, each before its row is written, so that the destination may be the source.
+    if (destination.size() != source.size())
+        destination.resize(source.size());
+    auto label = labels.begin();
+    for (int y = 0; y < source.height(); ++y)
+    {
+        FindRuns(runs, source[y], width);
+        bool* const row = destination[y];
+        std::fill_n(row, width, false);
+        for (const auto& run : runs)
+            std::fill(row + run.begin, row + run.end, isKept[regions.GetRoot(*label++)] != 0);
+    }
 }
 
 } // namespace Velnor::ImageFilter
