@@ -109,10 +109,16 @@ void CEdgePupilFinder::FindInWorkingImage(Contours& contours, const GreyImage& w
     const double maxMergedPoints = kMergedPointsBeyondImage + working.width() * working.height();
     double numMergedPointsLeft = Bounds::Lift(maxMergedPoints);
     GreyImage binary;
-    for (const unsigned char threshold : thresholds)
+    Candidates arcs;
+    for (std::size_t i = 0; i < thresholds.size(); ++i)
     {
-        Image::ThresholdAtOrAbove(binary, edge, threshold);
-        if (!EstimateCandidates(store, binary, discs, numMergedPointsLeft, pupilGreyThreshold))
+        // Thresholds of a bright picture saturate, and the same threshold gives the same arcs.
+        if (i == 0 || thresholds[i] != thresholds[i - 1])
+        {
+            Image::ThresholdAtOrAbove(binary, edge, thresholds[i]);
+            FindArcs(arcs, binary);
+        }
+        if (!EstimateCandidates(store, arcs, discs, numMergedPointsLeft, pupilGreyThreshold))
             break;
     }
     Bounds::Note(Bounds::EBound::kMergedPoints, working.size(), maxMergedPoints,

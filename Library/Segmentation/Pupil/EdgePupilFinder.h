@@ -62,7 +62,9 @@ private:
     GreyImage CalculateGradient(const GreyImage& working) const;
     void EraseReflections(GreyImage& edge, const GreyImage& working) const;
 
-    bool EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
+    /// Replaces `arcs` by the circles of the contours of an edge image.
+    void FindArcs(Candidates& arcs, const GreyImage& binary) const;
+    bool EstimateCandidates(CCandidateStore& store, const Candidates& found, CDiscStatistics& discs,
                             double& numMergedPointsLeft, double pupilGreyThreshold) const;
     void AppendMerged(Candidates& merged, const Utils::SCircleCandidate& first,
                       const Utils::SCircleCandidate& second) const;

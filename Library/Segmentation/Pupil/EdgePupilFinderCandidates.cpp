@@ -21,9 +21,7 @@ constexpr std::size_t kMaxArcs = 512;
 
 } // namespace
 
-/// Returns false once the discs have cost as much as the search may spend on them.
-bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImage& binary, CDiscStatistics& discs,
-                                          double& numMergedPointsLeft, double pupilGreyThreshold) const
+void CEdgePupilFinder::FindArcs(Candidates& arcs, const GreyImage& binary) const
 {
     ImageFilter::CContourCircleFinder finder;
     finder.SetMinCircularity(-1.0); // open arcs count too
@@ -32,13 +30,17 @@ bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const GreyImag
     finder.SetMinContourSize(parameters_.minContourSize);
     finder.SetSmallCircleLimits(parameters_.smallCircleRadius, parameters_.smallCircleFitError);
     finder.SetMaxCircles(Bounds::Lift(kMaxArcs));
-    Candidates found;
-    finder.Find(found, binary);
-    Bounds::Note(Bounds::EBound::kArcs, binary.size(), kMaxArcs, [&] { return found.size(); });
+    finder.Find(arcs, binary);
+    Bounds::Note(Bounds::EBound::kArcs, binary.size(), kMaxArcs, [&] { return arcs.size(); });
+}
 
+/// Returns false once the discs have cost as much as the search may spend on them.
+bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const Candidates& found, CDiscStatistics& discs,
+                                          double& numMergedPointsLeft, double pupilGreyThreshold) const
+{
     Candidates merged;
     MergeCircleCandidates(merged, found, numMergedPointsLeft);
-    for (const auto* candidates : {&found, &merged})
+    for (const auto* candidates : std::initializer_list<const Candidates*>{&found, &merged})
         for (const auto& candidate : *candidates)
         {
             if (discs.IsSpent())
