@@ -35,6 +35,14 @@ const auto kEdgeTangents = [] {
     return tangents;
 }();
 
+/// The slopes of the edges of a quadrant's sectors, from the first axis to the second: 0, the tangents, and infinity.
+const auto kSectorBounds = [] {
+    std::array<double, kSectorsPerQuadrant + 1> bounds{};
+    std::copy(kEdgeTangents.begin(), kEdgeTangents.end(), bounds.begin() + 1);
+    bounds.back() = std::numeric_limits<double>::infinity();
+    return bounds;
+}();
+
 /// The sector of GetAngularSector, inlined where it is called for every point.
 inline int FindSector(double dx, double dy)
 {
@@ -49,6 +57,15 @@ inline int FindSector(double dx, double dy)
     const double margin = kEdgeMargin * (u + v);
     if (!(u > margin && v > margin && u + v < std::numeric_limits<double>::infinity()))
         return GetSectorByArcTangent(dx, dy);
+    // The slope guesses the sector without a branch. If both edges of that sector lie clear of the direction, each on
+    // its side, so do all edges, as `v - u * bound` falls as the bound rises, also when rounded: the halving would
+    // give the same sector. Only near an edge does the guess go unconfirmed.
+    const double slope = v / u;
+    int guess = 0;
+    for (const double tangent : kEdgeTangents)
+        guess += tangent < slope ? 1 : 0;
+    if (v - u * kSectorBounds[guess] > margin && v - u * kSectorBounds[guess + 1] < -margin)
+        return firstSector + guess;
     // Halving the quadrant's nine sectors, each edge looked at must lie clear of the direction.
     int first = 0;
     int last = kSectorsPerQuadrant - 1;
@@ -116,7 +133,7 @@ int CContour<T>::GetAngularCoverage(const SPoint2D<double>& centre) const
 {
     std::bitset<kNumSectors> covered;
     for (auto point = points_.begin(); point != points_.end() && !covered.all(); ++point)
-        covered.set(FindSector(point->x - centre.x, point->y - centre.y));
+        covered[FindSector(point->x - centre.x, point->y - centre.y)] = true;
     return kSectorDegrees * static_cast<int>(covered.count());
 }
 
