@@ -70,26 +70,35 @@ void CBlobScanner::SetScanBox(const vigra::Rect2D& box)
 
 bool CBlobScanner::FindNextStart()
 {
+    // The scan keeps its place in locals: the search of each row calls the library, after which members would have
+    // to be read again.
+    const int right = box_.right();
+    const std::ptrdiff_t stride = image_.width();
+    int x = position_.x;
+    int y = position_.y;
     if (std::exchange(isAtStart_, false))
-        PassBlob(true);
+        x = PassBlob(x, y, true);
 
-    int& x = position_.x;
-    int& y = position_.y;
-    while (y < box_.bottom())
+    for (; y < box_.bottom(); x = box_.left(), ++y)
     {
-        x = FindOne(image_[y], x, box_.right());
-        if (x >= box_.right())
-            position_ = {box_.left(), y + 1};
-        else if ((image_(x + 1, y) | image_(x, y - 1) | image_(x, y + 1)) == 0)
-            ++x; // so a thin diagonal line is never traced
-        else if (visited_(x, y) != 0)
-            PassBlob(false);
-        else
+        const unsigned char* const row = image_[y];
+        const unsigned char* const visitedRow = visited_[y];
+        for (x = FindOne(row, x, right); x < right; x = FindOne(row, x, right))
         {
-            isAtStart_ = true;
-            return true;
+            const unsigned char* const pixel = row + x;
+            if ((pixel[1] | pixel[-stride] | pixel[stride]) == 0)
+                ++x; // so a thin diagonal line is never traced
+            else if (visitedRow[x] != 0)
+                x = PassBlob(x, y, false);
+            else
+            {
+                position_ = {x, y};
+                isAtStart_ = true;
+                return true;
+            }
         }
     }
+    position_ = {x, y};
     return false;
 }
 
@@ -129,19 +138,20 @@ int CBlobScanner::TraceBoundary(Utils::CContour<int>& points, bool allLaps, int 
     return firstLapSize;
 }
 
-/// Moves over the run of set pixels. If the run ends off the traced boundary it has entered a hole of the blob, and
-/// the scan goes on at the boundary's far side.
-void CBlobScanner::PassBlob(bool wasTraced)
+/// Moves over the run of set pixels from column x of row y, and returns where the scan goes on. If the run ends off
+/// the traced boundary it has entered a hole of the blob, and the scan goes on at the boundary's far side.
+int CBlobScanner::PassBlob(int x, int y, bool wasTraced) const
 {
-    int& x = position_.x;
-    const int y = position_.y;
-    while (x < box_.right() && image_(x, y) != 0)
+    const int right = box_.right();
+    const unsigned char* const row = image_[y];
+    while (x < right && row[x] != 0)
         ++x;
     if (visited_(x - 1, y) != 0)
-        return;
-    const int farSide = FindOne(visited_[y], x, box_.right());
-    if (farSide < box_.right())
-        x = wasTraced ? farSide : farSide + 1;
+        return x;
+    const int farSide = FindOne(visited_[y], x, right);
+    if (farSide >= right)
+        return x;
+    return wasTraced ? farSide : farSide + 1;
 }
 
 } // namespace Velnor::ImageFilter

@@ -32,7 +32,7 @@ public:
     int TraceBoundary(Utils::CContour<int>& points, bool allLaps, int maxPoints);
 
 private:
-    void PassBlob(bool wasTraced);
+    int PassBlob(int x, int y, bool wasTraced) const;
 
     GreyImage image_;
     GreyImage visited_;
