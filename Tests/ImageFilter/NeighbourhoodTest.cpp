@@ -265,6 +265,9 @@ TEST(RegionSize, KeepsTheRegionsThatVigrasLabellingFinds)
         BinaryImage kept(source.size());
         CRegionSizeFilter(2, 40).Apply(kept, source);
         EXPECT_EQ(PixelsOf(kept), PixelsOf(expected)) << level;
+        auto inPlace = source;
+        CRegionSizeFilter(2, 40).Apply(inPlace, inPlace);
+        EXPECT_EQ(PixelsOf(inPlace), PixelsOf(expected)) << level << " in place";
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ImageFilter/BlobScanner.h"
 #include "ImageFilter/ContourCircleFinder.h"
 #include "ImageFilter/ImageFilterError.h"
 #include "ImageFilter/NistKindFilter.h"
@@ -6,6 +7,7 @@
 using namespace Velnor;
 using namespace Velnor::ImageFilter;
 using Segmentation::SSegmentationInfo;
+using Synthetic::MakeNoise;
 using ::testing::ElementsAre;
 using Utils::CParabola;
 using Utils::SCircleCandidate;
@@ -50,7 +52,65 @@ GreyImage MakeMasked(bool upper, const CParabola<double>& eyelid, int width = 64
     return out;
 }
 
+/// The boundary from a start as the rule of the trace says, one neighbour after another, and the number of points at
+/// the first return. The image's border counts as unset.
+std::pair<std::vector<Utils::SPoint2D<int>>, int> TraceByTheRule(const GreyImage& image, Utils::SPoint2D<int> start)
+{
+    constexpr Utils::SPoint2D<int> kClockwise[] = {{1, -1}, {1, 0},  {1, 1},   {0, 1},
+                                                   {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}};
+    const auto isSet = [&](int x, int y) {
+        return x > 0 && y > 0 && x < image.width() - 1 && y < image.height() - 1 && image(x, y) != 0;
+    };
+    const auto findSet = [&](const Utils::SPoint2D<int>& point, int from) {
+        for (int turn = 0; turn < 8; ++turn)
+            if (isSet(point.x + kClockwise[(from + turn) % 8].x, point.y + kClockwise[(from + turn) % 8].y))
+                return (from + turn) % 8;
+        return from;
+    };
+
+    std::vector<Utils::SPoint2D<int>> points{start};
+    const int firstDirection = findSet(start, 0);
+    int firstLapSize = 0;
+    auto point = start;
+    for (int direction = firstDirection;;)
+    {
+        point = {point.x + kClockwise[direction].x, point.y + kClockwise[direction].y};
+        direction = findSet(point, (direction + 5) % 8); // just past the way back
+        points.push_back(point);
+        if (point.x == start.x && point.y == start.y)
+        {
+            firstLapSize = firstLapSize == 0 ? static_cast<int>(points.size()) : firstLapSize;
+            if (direction == firstDirection)
+                return {points, firstLapSize};
+        }
+    }
+}
+
 } // namespace
+
+TEST(BlobScanner, TracesEveryBoundaryAsTheRuleSays)
+{
+    // From scattered pixels to one blob with holes: the trace enters pixels of nearly every neighbourhood that it can,
+    // from every side.
+    const auto noise = ToImage(MakeNoise(240, 180, 11));
+    for (const int level : {30, 60, 90, 110, 128, 140, 160, 190, 220})
+    {
+        const auto image = PaintImage(240, 180, [&](int x, int y) { return noise(x, y) < level; });
+        CBlobScanner scanner(image);
+        Utils::CContour<int> points;
+        int numStarts = 0;
+        while (scanner.FindNextStart())
+        {
+            ++numStarts;
+            const int firstLapSize = scanner.TraceBoundary(points, true, std::numeric_limits<int>::max());
+            const auto [expected, expectedFirstLapSize] = TraceByTheRule(image, points[0]);
+            ASSERT_EQ(std::vector(points.begin(), points.end()), expected)
+                << level << " from " << points[0].x << ", " << points[0].y;
+            ASSERT_EQ(firstLapSize, expectedFirstLapSize) << level;
+        }
+        EXPECT_GT(numStarts, 0) << level;
+    }
+}
 
 TEST(ContourCircles, TraceClockwiseAndCountTheStartTwice)
 {
