@@ -54,11 +54,23 @@ int FindOne(const unsigned char* row, int x, int end)
 
 } // namespace
 
-CBlobScanner::CBlobScanner(const GreyImage& image) : image_(image.size()), visited_(image.size())
+// Every pixel of the copy is written once, so it is not cleared first: a pupil search makes a scanner for each of its
+// edge thresholds.
+CBlobScanner::CBlobScanner(const GreyImage& image)
+    : image_(image.width(), image.height(), vigra::SkipInitialization), visited_(image.size())
 {
-    for (int y = 1; y < image.height() - 1 && image.width() > 2; ++y)
-        std::transform(image[y] + 1, image[y] + image.width() - 1, image_[y] + 1,
-                       [](unsigned char pixel) { return pixel != 0; });
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y)
+    {
+        unsigned char* const row = image_[y];
+        if (y == 0 || y == image.height() - 1 || width <= 2)
+        {
+            std::fill_n(row, width, 0);
+            continue;
+        }
+        row[0] = row[width - 1] = 0;
+        std::transform(image[y] + 1, image[y] + width - 1, row + 1, [](unsigned char pixel) { return pixel != 0; });
+    }
     SetScanBox(vigra::Rect2D(image.size()));
 }
 
