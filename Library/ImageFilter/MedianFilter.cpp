@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,8 +21,10 @@
 // k-th. Stored templates depend on this, so rows must be walked from left to right.
 //
 // A window's ranks are found in two steps: its bucket of sixteen grey levels, then its level within the bucket. The
-// counts of each column over the window's rows are kept for the buckets and for the levels of each bucket, and
-// the window adds them up, sliding along the row; the levels of a bucket only when that bucket is asked for.
+// counts of each column over the window's rows are kept for the buckets and for the levels of each bucket. The window
+// carries its buckets' counts along the row, and adds up anew at every pixel the level counts of its columns in the
+// buckets of the two ranks: a load for each column, and no branch that the picture decides, which noise would
+// mispredict.
 
 namespace Velnor::ImageFilter
 {
@@ -35,40 +38,76 @@ using Counts = unsigned char __attribute__((vector_size(16)));
 constexpr int kNumLanes = 16;
 constexpr int kMaxCountedValues = 255;
 
-/// Counts as the heap keeps them. Some platforms' operator new aligns to 8 bytes only, while the compiler takes a
-/// vector on the heap to be aligned to 16, as its type is: so they are stored as bytes, and loaded and stored whole.
-struct SStoredCounts
+/// Counts as the heap keeps them, one after the other. Some platforms' operator new aligns to 8 bytes only, while the
+/// compiler takes a vector on the heap to be aligned to 16, as its type is: so they are stored as bytes, aligned here,
+/// and loaded and stored whole. Aligned, a load can be part of the instruction that uses it.
+class CStoredCounts
 {
-    Counts Get() const
+public:
+    explicit CStoredCounts(std::size_t size) : bytes_(size * sizeof(Counts) + kAlignment - 1)
     {
-        Counts counts;
-        std::memcpy(&counts, lanes.data(), sizeof(counts));
-        return counts;
+        void* first = bytes_.data();
+        std::size_t space = bytes_.size();
+        first_ = static_cast<unsigned char*>(std::align(kAlignment, size * sizeof(Counts), first, space));
     }
 
-    void Set(const Counts& counts) { std::memcpy(lanes.data(), &counts, sizeof(counts)); }
+    unsigned char* GetData() { return first_; }
+    const unsigned char* GetData() const { return first_; }
 
-    std::array<unsigned char, kNumLanes> lanes{};
+    void Clear() { std::fill(bytes_.begin(), bytes_.end(), 0); }
+
+    static Counts Load(const unsigned char* counts, std::ptrdiff_t index)
+    {
+        Counts loaded;
+        std::memcpy(&loaded, __builtin_assume_aligned(counts + index * kSize, kAlignment), kSize);
+        return loaded;
+    }
+
+    static void Add(unsigned char* counts, std::ptrdiff_t index, const Counts& added)
+    {
+        const Counts sum = Load(counts, index) + added;
+        std::memcpy(__builtin_assume_aligned(counts + index * kSize, kAlignment), &sum, kSize);
+    }
+
+private:
+    static constexpr std::size_t kAlignment = alignof(Counts);
+    static constexpr std::ptrdiff_t kSize = sizeof(Counts);
+
+    std::vector<unsigned char> bytes_;
+    unsigned char* first_;
 };
 
-/// What one value adds to cumulative counts: 1 in each lane from its own on. Also every count in all lanes.
+/// What one value adds to the cumulative counts of a column: 1 in each lane from its bucket on, and 1 in each lane from
+/// its level on in the counts of its bucket.
+struct SValueSteps
+{
+    Counts bucket;
+    Counts level;
+};
+
+/// Those of every value, and every count in all lanes.
 class CLaneTables
 {
 public:
     CLaneTables()
     {
-        for (int first = 0; first <= kNumLanes; ++first)
+        for (int value = 0; value <= kMaxLevel; ++value)
             for (int lane = 0; lane < kNumLanes; ++lane)
-                steps_[first][lane] = lane >= first ? 1 : 0;
+            {
+                steps_[value].bucket[lane] = lane >= value / kNumLanes ? 1 : 0;
+                steps_[value].level[lane] = lane >= value % kNumLanes ? 1 : 0;
+            }
         for (int count = 0; count <= kMaxCountedValues; ++count)
             broadcasts_[count] = Counts{} + static_cast<unsigned char>(count);
     }
 
-    const Counts& GetStep(int firstLane) const { return steps_[firstLane]; }
+    const SValueSteps& GetSteps(int value) const { return steps_[value]; }
     const Counts& GetBroadcast(int count) const { return broadcasts_[count]; }
 
 private:
-    std::array<Counts, kNumLanes + 1> steps_{};
+    static constexpr int kMaxLevel = std::numeric_limits<unsigned char>::max();
+
+    std::array<SValueSteps, kMaxLevel + 1> steps_{};
     std::array<Counts, kMaxCountedValues + 1> broadcasts_{};
 };
 
@@ -82,17 +121,17 @@ const CLaneTables& GetLaneTables()
 /// that reaches it. The last lane must reach it.
 int CountLanesBelow(const Counts& counts, const Counts& limit)
 {
-    const Counts below = counts < limit;
+    const Counts reached = counts >= limit;
 #ifdef __SSE2__
     __m128i bits;
-    std::memcpy(&bits, &below, sizeof(bits));
-    return __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(bits)));
+    std::memcpy(&bits, &reached, sizeof(bits));
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(bits)));
 #else
-    // A lane below holds 0xFF: a byte of 1 each, added up by the multiplication in the top byte.
+    // A lane that reached it holds 0xFF: a byte of 1 each, added up by the multiplication in the top byte.
     constexpr std::uint64_t kOnes = 0x0101010101010101U;
     std::uint64_t halves[2];
-    std::memcpy(halves, &below, sizeof(halves));
-    return static_cast<int>((((halves[0] & kOnes) + (halves[1] & kOnes)) * kOnes) >> 56);
+    std::memcpy(halves, &reached, sizeof(halves));
+    return kNumLanes - static_cast<int>((((halves[0] & kOnes) + (halves[1] & kOnes)) * kOnes) >> 56);
 #endif
 }
 
@@ -118,8 +157,8 @@ public:
     void CountAllColumns(int y)
     {
         counted_ = {{0, width_}};
-        std::fill(buckets_.begin(), buckets_.end(), SStoredCounts{});
-        std::fill(levels_.begin(), levels_.end(), SStoredCounts{});
+        buckets_.Clear();
+        levels_.Clear();
         CountRows(y);
     }
 
@@ -130,146 +169,120 @@ public:
         // or the compiler would load it again after every store.
         const unsigned char* const leaving = padded_[y];
         const unsigned char* const entering = padded_[y + windowHeight_];
-        SStoredCounts* const buckets = buckets_.data();
-        SStoredCounts* const levels = levels_.data();
-        const std::size_t width = width_;
+        unsigned char* const buckets = buckets_.GetData();
+        unsigned char* const levels = levels_.GetData();
         const auto& tables = GetLaneTables();
+        // A value that leaves and enters again changes nothing, yet a test for it would cost more on noise than it
+        // saves. When both lie in one bucket, the second update of its levels reads the first.
         for (const auto [first, end] : counted_)
             for (int column = first; column < end; ++column)
-                if (const int out = leaving[column], in = entering[column]; out != in)
-                {
-                    auto& bucketCounts = buckets[column];
-                    bucketCounts.Set(bucketCounts.Get() + tables.GetStep(in / kNumLanes) -
-                                     tables.GetStep(out / kNumLanes));
-                    auto& outLevels = levels[out / kNumLanes * width + column];
-                    outLevels.Set(outLevels.Get() - tables.GetStep(out % kNumLanes));
-                    auto& inLevels = levels[in / kNumLanes * width + column];
-                    inLevels.Set(inLevels.Get() + tables.GetStep(in % kNumLanes));
-                }
+            {
+                const int out = leaving[column];
+                const int in = entering[column];
+                const auto& outSteps = tables.GetSteps(out);
+                const auto& inSteps = tables.GetSteps(in);
+                const std::ptrdiff_t columnLevels = static_cast<std::ptrdiff_t>(column) * kNumLanes;
+                CStoredCounts::Add(buckets, column, inSteps.bucket - outSteps.bucket);
+                CStoredCounts::Add(levels, columnLevels + out / kNumLanes, -outSteps.level);
+                CStoredCounts::Add(levels, columnLevels + in / kNumLanes, inSteps.level);
+            }
     }
 
-    Counts GetBuckets(int column) const { return buckets_[column].Get(); }
-    const SStoredCounts* GetLevelsOfBucket(int bucket) const
-    {
-        return &levels_[static_cast<std::size_t>(bucket) * width_];
-    }
+    /// The bucket counts of each column.
+    const unsigned char* GetBuckets() const { return buckets_.GetData(); }
+
+    /// The level counts of each column, bucket by bucket; those of column c start at c * 16.
+    const unsigned char* GetLevels() const { return levels_.GetData(); }
 
 private:
-    void Add(int column, int value)
-    {
-        const auto& tables = GetLaneTables();
-        auto& buckets = buckets_[column];
-        auto& levels = GetLevels(column, value);
-        buckets.Set(buckets.Get() + tables.GetStep(value / kNumLanes));
-        levels.Set(levels.Get() + tables.GetStep(value % kNumLanes));
-    }
-
-    SStoredCounts& GetLevels(int column, int value)
-    {
-        return levels_[static_cast<std::size_t>(value / kNumLanes) * width_ + column];
-    }
-
     void CountRows(int y)
     {
+        const auto& tables = GetLaneTables();
         for (int row = y; row < y + windowHeight_; ++row)
             for (const auto [first, end] : counted_)
                 for (int column = first; column < end; ++column)
-                    Add(column, padded_(column, row));
+                {
+                    const int value = padded_(column, row);
+                    const auto& steps = tables.GetSteps(value);
+                    CStoredCounts::Add(buckets_.GetData(), column, steps.bucket);
+                    CStoredCounts::Add(levels_.GetData(),
+                                       static_cast<std::ptrdiff_t>(column) * kNumLanes + value / kNumLanes,
+                                       steps.level);
+                }
     }
 
     const GreyImage& padded_;
     int windowHeight_;
     int width_;
     std::vector<SPixelSelection::SSpan> counted_;
-    std::vector<SStoredCounts> buckets_;
-    std::vector<SStoredCounts> levels_; ///< bucket by bucket, each across all columns
+    CStoredCounts buckets_;
+    CStoredCounts levels_; ///< column by column, each of all buckets
 };
 
-/// The two middle ranks of the windows along one row, window by window from the left. The level counts of the bucket
-/// of the lower rank are carried along; those of other buckets are summed anew, or brought up to date, when asked for.
+/// The two middle ranks of the windows along one row, window by window from the left. The window's width is kWidth, if
+/// it is not 0, so that the sums over its columns are unrolled when compiled.
+template <int kWidth>
 class CMiddleRanks
 {
 public:
     /// For the window whose first column is x.
     CMiddleRanks(const CColumnCounts& columns, int windowWidth, int rank, int x)
-        : columns_(columns), windowWidth_(windowWidth), rank_(rank), x_(x)
+        : tables_(GetLaneTables()), buckets_(columns.GetBuckets()), levels_(columns.GetLevels()),
+          windowWidth_(windowWidth), rank_(rank), x_(x), lowLimit_(tables_.GetBroadcast(rank)),
+          highLimit_(tables_.GetBroadcast(rank + 1))
     {
-        for (int column = x; column < x + windowWidth; ++column)
-            buckets_ += columns.GetBuckets(column);
-        sumColumns_.fill(kNeverSummed);
-        heldLevels_ = GetLevels(heldBucket_);
+        for (int column = x; column < x + GetWidth(); ++column)
+            windowBuckets_ += CStoredCounts::Load(buckets_, column);
     }
 
     /// Moves to the window whose first column is x, one to the right of the last.
     void MoveRight(int x)
     {
         x_ = x;
-        buckets_ += columns_.GetBuckets(x + windowWidth_ - 1) - columns_.GetBuckets(x - 1);
-        const SStoredCounts* levels = columns_.GetLevelsOfBucket(heldBucket_);
-        heldLevels_ += levels[x + windowWidth_ - 1].Get() - levels[x - 1].Get();
+        windowBuckets_ += CStoredCounts::Load(buckets_, x + GetWidth() - 1) - CStoredCounts::Load(buckets_, x - 1);
     }
 
     /// The levels of the values of ranks k and k + 1, counted from 1, for k the rank given.
-    std::pair<int, int> Find()
+    std::pair<int, int> Find() const
     {
-        const auto& tables = GetLaneTables();
-        const int lowBucket = CountLanesBelow(buckets_, tables.GetBroadcast(rank_));
-        if (lowBucket != heldBucket_)
-            Hold(lowBucket);
-        const int below = lowBucket > 0 ? buckets_[lowBucket - 1] : 0;
-        const int low = lowBucket * kNumLanes + CountLanesBelow(heldLevels_, tables.GetBroadcast(rank_ - below));
+        const int lowBucket = CountLanesBelow(windowBuckets_, lowLimit_);
+        const int highBucket = CountLanesBelow(windowBuckets_, highLimit_);
 
-        const int highBucket = CountLanesBelow(buckets_, tables.GetBroadcast(rank_ + 1));
-        if (highBucket == lowBucket)
-            return {low, lowBucket * kNumLanes + CountLanesBelow(heldLevels_, tables.GetBroadcast(rank_ + 1 - below))};
-        // Exactly k values lie in the lower buckets: the (k + 1)-th is the smallest of the higher one.
-        return {low, highBucket * kNumLanes + CountLanesBelow(GetLevels(highBucket), tables.GetBroadcast(1))};
+        // Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise.
+        // A padded window is odd in width: its first column, then pairs.
+        const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
+        const std::ptrdiff_t toHigh = highBucket - lowBucket;
+        Counts lowLevels = CStoredCounts::Load(low, 0);
+        Counts highLevels = CStoredCounts::Load(low, toHigh);
+        for (std::ptrdiff_t column = kNumLanes; column < GetWidth() * kNumLanes; column += 2 * kNumLanes)
+        {
+            lowLevels += CStoredCounts::Load(low, column) + CStoredCounts::Load(low, column + kNumLanes);
+            highLevels +=
+                CStoredCounts::Load(low, column + toHigh) + CStoredCounts::Load(low, column + toHigh + kNumLanes);
+        }
+
+        // The number of values in the buckets before each bucket.
+        std::array<unsigned char, kNumLanes + 1> before{};
+        std::memcpy(&before[1], &windowBuckets_, sizeof(windowBuckets_));
+        return {lowBucket * kNumLanes + CountLanesBelow(lowLevels, tables_.GetBroadcast(rank_ - before[lowBucket])),
+                highBucket * kNumLanes +
+                    CountLanesBelow(highLevels, tables_.GetBroadcast(rank_ + 1 - before[highBucket]))};
     }
 
 private:
-    /// Far enough to the left that a bucket's sum is made anew.
-    static constexpr int kNeverSummed = std::numeric_limits<int>::min() / 2;
+    static constexpr std::ptrdiff_t kSize = sizeof(Counts);
 
-    void Hold(int bucket)
-    {
-        sums_[heldBucket_] = heldLevels_;
-        sumColumns_[heldBucket_] = x_;
-        heldBucket_ = bucket;
-        heldLevels_ = GetLevels(bucket);
-    }
+    int GetWidth() const { return kWidth != 0 ? kWidth : windowWidth_; }
 
-    /// Those of a bucket that is not held, for the window at x_.
-    const Counts& GetLevels(int bucket)
-    {
-        // Summed in locals, since a store of bytes may alias the members.
-        const SStoredCounts* const levels = columns_.GetLevelsOfBucket(bucket);
-        const int x = x_;
-        const int windowWidth = windowWidth_;
-        const int summedAt = sumColumns_[bucket];
-        Counts sum{};
-        if (x - summedAt <= windowWidth / 2)
-        {
-            sum = sums_[bucket];
-            for (int first = summedAt + 1; first <= x; ++first)
-                sum += levels[first + windowWidth - 1].Get() - levels[first - 1].Get();
-        }
-        else
-            for (int column = x; column < x + windowWidth; ++column)
-                sum += levels[column].Get();
-        sumColumns_[bucket] = x;
-        sums_[bucket] = sum;
-        return sums_[bucket];
-    }
-
-    const CColumnCounts& columns_;
+    const CLaneTables& tables_;
+    const unsigned char* buckets_;
+    const unsigned char* levels_;
     int windowWidth_;
     int rank_;
     int x_;
-    Counts buckets_{};
-    int heldBucket_ = 0;
-    Counts heldLevels_{};
-    std::array<Counts, kNumLanes> sums_{};
-    std::array<int, kNumLanes> sumColumns_{};
+    Counts lowLimit_;
+    Counts highLimit_;
+    Counts windowBuckets_{};
 };
 
 /// A span of a row that starts inside it is walked from this many columns before it, where the previous result may have
@@ -295,11 +308,12 @@ struct SWalk
 /// Walks the windows of a row from the one whose first column is `start`, where the previous result lies between
 /// `lowest` and `highest`, and writes the results in the span. Where the walk has come to after the span, or nothing if
 /// the levels allowed have not come to one by the span.
+template <int kWidth>
 std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, int windowWidth, int rank,
                              SPixelSelection::SSpan span, int start, int lowest, int highest)
 {
     const auto [first, end] = span; // not read again through the row's bytes
-    CMiddleRanks ranks(columns, windowWidth, rank, start);
+    CMiddleRanks<kWidth> ranks(columns, windowWidth, rank, start);
     int level = lowest;
     for (int x = start; x < first; ++x)
     {
@@ -324,6 +338,7 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
 
 /// The results of the spans of one row of the image, y. Each depends on the previous one, yet as a rule only the few
 /// columns before a span decide its first.
+template <int kWidth>
 void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, int rank,
                  const std::vector<SPixelSelection::SSpan>& spans, int y)
 {
@@ -333,15 +348,34 @@ void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, in
     {
         std::optional<SWalk> next;
         if (const int start = GetStartOfWalk(span); start > walk.end)
-            next = WalkRow(row, columns, windowWidth, rank, span, start, 0, kAnyLevel);
+            next = WalkRow<kWidth>(row, columns, windowWidth, rank, span, start, 0, kAnyLevel);
         if (!next)
         {
             // The columns between the spans are needed, in this row and as a rule in the next ones too.
             if (walk.end < GetStartOfWalk(span) && !columns.CountsAllColumns())
                 columns.CountAllColumns(y);
-            next = WalkRow(row, columns, windowWidth, rank, span, walk.end, walk.level, walk.level);
+            next = WalkRow<kWidth>(row, columns, windowWidth, rank, span, walk.end, walk.level, walk.level);
         }
         walk = *next;
+    }
+}
+
+/// The same, for a window of the width given. The widths that the segmentation uses are compiled each on its own, so
+/// that the sums over a window's columns are unrolled.
+auto GetFilterSpans(int windowWidth)
+{
+    switch (windowWidth)
+    {
+    case 5:
+        return FilterSpans<5>;
+    case 7:
+        return FilterSpans<7>;
+    case 9:
+        return FilterSpans<9>;
+    case 13:
+        return FilterSpans<13>;
+    default:
+        return FilterSpans<0>;
     }
 }
 
@@ -436,12 +470,13 @@ void CMedianFilter::FilterRows(const unsigned char* source, int width, int heigh
     }
     if (firstRow >= endRow)
         return;
+    const auto filterSpans = GetFilterSpans(paddedWindow.x);
     CColumnCounts counts(padded, paddedWindow.y, firstRow, GetCountedColumns(spans, paddedWindow.x));
     for (int y = firstRow; y < endRow; ++y, destination += width)
     {
         if (y > firstRow)
             counts.MoveDown(y - 1);
-        FilterSpans(destination, counts, paddedWindow.x, rank, spans, y);
+        filterSpans(destination, counts, paddedWindow.x, rank, spans, y);
     }
 }
 

@@ -75,10 +75,15 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
         {"noise", ToImage(MakeNoise(31, 14, 1))},
         {"four levels about a multiple of 16", ToImage(MakeNoise(37, 18, 2, 14, 17))},
         {"black and white", PaintImage(33, 17, [](int x, int y) { return (x * 7 + y * y) % 5 < 2 ? 0 : 255; })},
+        {"levels next to black and white",
+         PaintImage(35, 16, [](int x, int y) { return (x * x + 3 * y) % 7 < 3 ? (x + y) % 2 : 254 + x * y % 2; })},
+        {"flat", MakeFlatImage(32, 15, 255)},
+        {"steps", PaintImage(36, 19, [](int x, int y) { return (x / 6 + y / 4) % 3 * 120; })},
     };
-    // Counts of a byte reach 255 values in a window of 15 by 17; one of 17 by 17 is counted otherwise.
+    // Counts of a byte reach 255 values in a window of 15 by 17; one of 17 by 17 is counted otherwise. The widths 5, 7,
+    // 9 and 13 have code of their own.
     for (const auto& test : sources)
-        for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {7, 7}, {13, 13}, {15, 17}, {17, 17}})
+        for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {5, 5}, {7, 7}, {13, 13}, {15, 17}, {17, 17}})
         {
             const auto& source = test.source;
             int previous = 0;
