@@ -181,10 +181,10 @@ public:
                 const int in = entering[column];
                 const auto& outSteps = tables.GetSteps(out);
                 const auto& inSteps = tables.GetSteps(in);
-                const std::ptrdiff_t columnLevels = static_cast<std::ptrdiff_t>(column) * kNumLanes;
+                unsigned char* const columnLevels = levels + static_cast<std::ptrdiff_t>(column) * kLevelsSize;
                 CStoredCounts::Add(buckets, column, inSteps.bucket - outSteps.bucket);
-                CStoredCounts::Add(levels, columnLevels + out / kNumLanes, -outSteps.level);
-                CStoredCounts::Add(levels, columnLevels + in / kNumLanes, inSteps.level);
+                CStoredCounts::Add(columnLevels, out / kNumLanes, -outSteps.level);
+                CStoredCounts::Add(columnLevels, in / kNumLanes, inSteps.level);
             }
     }
 
@@ -195,20 +195,26 @@ public:
     const unsigned char* GetLevels() const { return levels_.GetData(); }
 
 private:
+    /// The bytes of the level counts of one column.
+    static constexpr std::ptrdiff_t kLevelsSize = kNumLanes * sizeof(Counts);
+
     void CountRows(int y)
     {
+        unsigned char* const buckets = buckets_.GetData();
+        unsigned char* const levels = levels_.GetData();
         const auto& tables = GetLaneTables();
         for (int row = y; row < y + windowHeight_; ++row)
+        {
+            const unsigned char* const values = padded_[row];
             for (const auto [first, end] : counted_)
                 for (int column = first; column < end; ++column)
                 {
-                    const int value = padded_(column, row);
-                    const auto& steps = tables.GetSteps(value);
-                    CStoredCounts::Add(buckets_.GetData(), column, steps.bucket);
-                    CStoredCounts::Add(levels_.GetData(),
-                                       static_cast<std::ptrdiff_t>(column) * kNumLanes + value / kNumLanes,
-                                       steps.level);
+                    const auto& steps = tables.GetSteps(values[column]);
+                    CStoredCounts::Add(buckets, column, steps.bucket);
+                    CStoredCounts::Add(levels + static_cast<std::ptrdiff_t>(column) * kLevelsSize,
+                                       values[column] / kNumLanes, steps.level);
                 }
+        }
     }
 
     const GreyImage& padded_;
