@@ -22,9 +22,9 @@
 //
 // A window's ranks are found in two steps: its bucket of sixteen grey levels, then its level within the bucket. The
 // counts of each column over the window's rows are kept for the buckets and for the levels of each bucket. The window
-// carries its buckets' counts along the row, and adds up anew at every pixel the level counts of its columns in the
+// carries its buckets' counts along the row. At every pixel, it adds up anew the level counts of its columns in the
 // buckets of the two ranks: a load for each column, and no branch that the picture decides, which noise would
-// mispredict.
+// mispredict. Along rows where the ranks seldom leave a bucket, it carries that bucket's level counts instead.
 
 namespace Velnor::ImageFilter
 {
@@ -225,9 +225,43 @@ private:
     CStoredCounts levels_; ///< column by column, each of all buckets
 };
 
+/// How often, along a row, the two middle ranks of a window do not both lie in the bucket of the last window's lower
+/// rank. Where that is seldom, the level counts of that bucket are best carried from window to window: a window whose
+/// ranks both lie in it costs two loads, and the test for it is as a rule predicted right. On noise, where it happens
+/// at nearly every pixel, the test would be mispredicted as often: there, the level counts of both ranks' buckets are
+/// summed anew at every window, without a test. A row decides for the next, as rows change little from one to the
+/// next.
+class CBucketMoves
+{
+public:
+    bool Carries() const { return carries_; }
+
+    void Add(int numWindows, int numMoves)
+    {
+        numWindows_ += numWindows;
+        numMoves_ += numMoves;
+    }
+
+    void StartRow()
+    {
+        carries_ = numMoves_ * kMinWindowsPerMove < numWindows_;
+        numWindows_ = 0;
+        numMoves_ = 0;
+    }
+
+private:
+    /// Carrying pays where fewer windows than one in so many move: a mispredicted test costs more than a few sums.
+    static constexpr int kMinWindowsPerMove = 4;
+
+    bool carries_ = false;
+    int numWindows_ = 0;
+    int numMoves_ = 0;
+};
+
 /// The two middle ranks of the windows along one row, window by window from the left. The window's width is kWidth, if
-/// it is not 0, so that the sums over its columns are unrolled when compiled.
-template <int kWidth>
+/// it is not 0, so that the sums over its columns are unrolled when compiled. The level counts of the lower rank's
+/// bucket are carried from window to window if kCarries.
+template <int kWidth, bool kCarries>
 class CMiddleRanks
 {
 public:
@@ -246,26 +280,31 @@ public:
     {
         x_ = x;
         windowBuckets_ += CStoredCounts::Load(buckets_, x + GetWidth() - 1) - CStoredCounts::Load(buckets_, x - 1);
+        if (kCarries)
+        {
+            const unsigned char* const held = levels_ + static_cast<std::ptrdiff_t>(heldBucket_) * kSize;
+            heldLevels_ += CStoredCounts::Load(held, static_cast<std::ptrdiff_t>(x + GetWidth() - 1) * kNumLanes) -
+                           CStoredCounts::Load(held, static_cast<std::ptrdiff_t>(x - 1) * kNumLanes);
+        }
     }
 
     /// The levels of the values of ranks k and k + 1, counted from 1, for k the rank given.
-    std::pair<int, int> Find() const
+    std::pair<int, int> Find()
     {
         const int lowBucket = CountLanesBelow(windowBuckets_, lowLimit_);
         const int highBucket = CountLanesBelow(windowBuckets_, highLimit_);
+        const bool moved = (lowBucket != heldBucket_) | (highBucket != heldBucket_);
+        numMoves_ += static_cast<int>(moved);
 
-        // Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise.
-        // A padded window is odd in width: its first column, then pairs.
-        const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
-        const std::ptrdiff_t toHigh = highBucket - lowBucket;
-        Counts lowLevels = CStoredCounts::Load(low, 0);
-        Counts highLevels = CStoredCounts::Load(low, toHigh);
-        for (std::ptrdiff_t column = kNumLanes; column < GetWidth() * kNumLanes; column += 2 * kNumLanes)
-        {
-            lowLevels += CStoredCounts::Load(low, column) + CStoredCounts::Load(low, column + kNumLanes);
-            highLevels +=
-                CStoredCounts::Load(low, column + toHigh) + CStoredCounts::Load(low, column + toHigh + kNumLanes);
-        }
+        Counts lowLevels;
+        Counts highLevels;
+        if (kCarries && !moved)
+            lowLevels = highLevels = heldLevels_;
+        else
+            SumLevels(lowBucket, highBucket, lowLevels, highLevels);
+        heldBucket_ = lowBucket;
+        if (kCarries)
+            heldLevels_ = lowLevels;
 
         // The number of values in the buckets before each bucket.
         std::array<unsigned char, kNumLanes + 1> before{};
@@ -275,10 +314,28 @@ public:
                     CountLanesBelow(highLevels, tables_.GetBroadcast(rank_ + 1 - before[highBucket]))};
     }
 
+    int GetNumMoves() const { return numMoves_; }
+
 private:
     static constexpr std::ptrdiff_t kSize = sizeof(Counts);
 
     int GetWidth() const { return kWidth != 0 ? kWidth : windowWidth_; }
+
+    /// Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise.
+    void SumLevels(int lowBucket, int highBucket, Counts& lowLevels, Counts& highLevels) const
+    {
+        // A padded window is odd in width: its first column, then pairs.
+        const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
+        const std::ptrdiff_t toHigh = highBucket - lowBucket;
+        lowLevels = CStoredCounts::Load(low, 0);
+        highLevels = CStoredCounts::Load(low, toHigh);
+        for (std::ptrdiff_t column = kNumLanes; column < GetWidth() * kNumLanes; column += 2 * kNumLanes)
+        {
+            lowLevels += CStoredCounts::Load(low, column) + CStoredCounts::Load(low, column + kNumLanes);
+            highLevels +=
+                CStoredCounts::Load(low, column + toHigh) + CStoredCounts::Load(low, column + toHigh + kNumLanes);
+        }
+    }
 
     const CLaneTables& tables_;
     const unsigned char* buckets_;
@@ -289,6 +346,9 @@ private:
     Counts lowLimit_;
     Counts highLimit_;
     Counts windowBuckets_{};
+    int heldBucket_ = -1; ///< none before the first window
+    Counts heldLevels_{};
+    int numMoves_ = 0;
 };
 
 /// A span of a row that starts inside it is walked from this many columns before it, where the previous result may have
@@ -314,12 +374,12 @@ struct SWalk
 /// Walks the windows of a row from the one whose first column is `start`, where the previous result lies between
 /// `lowest` and `highest`, and writes the results in the span. Where the walk has come to after the span, or nothing if
 /// the levels allowed have not come to one by the span.
-template <int kWidth>
+template <int kWidth, bool kCarries>
 std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, int windowWidth, int rank,
-                             SPixelSelection::SSpan span, int start, int lowest, int highest)
+                             SPixelSelection::SSpan span, int start, int lowest, int highest, CBucketMoves& moves)
 {
     const auto [first, end] = span; // not read again through the row's bytes
-    CMiddleRanks<kWidth> ranks(columns, windowWidth, rank, start);
+    CMiddleRanks<kWidth, kCarries> ranks(columns, windowWidth, rank, start);
     int level = lowest;
     for (int x = start; x < first; ++x)
     {
@@ -330,7 +390,10 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
         highest = std::clamp(highest, low, high);
     }
     if (level != highest)
+    {
+        moves.Add(first - start, ranks.GetNumMoves());
         return std::nullopt;
+    }
     for (int x = first; x < end; ++x)
     {
         if (x > start)
@@ -339,6 +402,7 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
         level = std::clamp(level, low, high);
         row[x] = static_cast<unsigned char>(level);
     }
+    moves.Add(end - start, ranks.GetNumMoves());
     return SWalk{end, level};
 }
 
@@ -346,21 +410,22 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
 /// columns before a span decide its first.
 template <int kWidth>
 void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, int rank,
-                 const std::vector<SPixelSelection::SSpan>& spans, int y)
+                 const std::vector<SPixelSelection::SSpan>& spans, int y, CBucketMoves& moves)
 {
     constexpr int kAnyLevel = std::numeric_limits<unsigned char>::max();
+    const auto walkRow = moves.Carries() ? WalkRow<kWidth, true> : WalkRow<kWidth, false>;
     SWalk walk;
     for (const auto& span : spans)
     {
         std::optional<SWalk> next;
         if (const int start = GetStartOfWalk(span); start > walk.end)
-            next = WalkRow<kWidth>(row, columns, windowWidth, rank, span, start, 0, kAnyLevel);
+            next = walkRow(row, columns, windowWidth, rank, span, start, 0, kAnyLevel, moves);
         if (!next)
         {
             // The columns between the spans are needed, in this row and as a rule in the next ones too.
             if (walk.end < GetStartOfWalk(span) && !columns.CountsAllColumns())
                 columns.CountAllColumns(y);
-            next = WalkRow<kWidth>(row, columns, windowWidth, rank, span, walk.end, walk.level, walk.level);
+            next = walkRow(row, columns, windowWidth, rank, span, walk.end, walk.level, walk.level, moves);
         }
         walk = *next;
     }
@@ -477,12 +542,14 @@ void CMedianFilter::FilterRows(const unsigned char* source, int width, int heigh
     if (firstRow >= endRow)
         return;
     const auto filterSpans = GetFilterSpans(paddedWindow.x);
+    CBucketMoves moves;
     CColumnCounts counts(padded, paddedWindow.y, firstRow, GetCountedColumns(spans, paddedWindow.x));
     for (int y = firstRow; y < endRow; ++y, destination += width)
     {
         if (y > firstRow)
             counts.MoveDown(y - 1);
-        filterSpans(destination, counts, paddedWindow.x, rank, spans, y);
+        moves.StartRow();
+        filterSpans(destination, counts, paddedWindow.x, rank, spans, y, moves);
     }
 }
 
