@@ -1,8 +1,13 @@
 #include "Utils/Signal.h"
 
+#include "Utils/UtilsError.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 namespace Velnor::Utils
@@ -74,7 +79,205 @@ void AverageGrowingWindows(Source source, Destination destination, int numWindow
     }
 }
 
+/// Eight keys, which SSE2 compares at once.
+using KeyBlock = std::int16_t __attribute__((vector_size(16)));
+
+constexpr int kKeysPerBlock = 8;
+constexpr int kKeysPerTurn = 2 * kKeysPerBlock; ///< of the loop that counts keys; they are padded to whole turns
+constexpr int kMaxKeyBits = 15;
+constexpr int kMaxMedianKeys = 1 << kMaxKeyBits; ///< so that the sum of a block's counts fits 16 bits
+constexpr std::int16_t kPaddingKey = std::numeric_limits<std::int16_t>::max();
+static_assert(kPaddingKey == (1 << kMaxKeyBits) - 1);
+
+/// Blocks are stored as keys, and loaded and stored whole, since the heap of some platforms does not align them.
+KeyBlock LoadBlock(const std::int16_t* keys)
+{
+    KeyBlock block;
+    std::memcpy(&block, keys, sizeof(block));
+    return block;
+}
+
+/// The lanes are counts, at most kMaxMedianKeys in all.
+int SumLanes(const KeyBlock& counts)
+{
+    // A multiplication adds up the four lanes of a half in its top 16 bits.
+    constexpr std::uint64_t kLaneOnes = 0x0001000100010001U;
+    constexpr int kTopLaneShift = 48;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &counts, sizeof(halves));
+    return static_cast<int>(((halves[0] + halves[1]) * kLaneOnes) >> kTopLaneShift);
+}
+
+constexpr int kNumDifferences = 2 * CWeightedDifferenceKeys::kMaxDifference + 1;
+constexpr int kMaxWeights = kMaxMedianKeys / kNumDifferences; ///< so that every product can have its own key
+
+// Products are first sorted into buckets of 1/32 of a grey level. Weights that are multiples of 1/30, as those of a
+// linear fade over 30 columns nearly are, leave at most one such multiple in a bucket, so that most buckets hold at
+// most one product, and the others the few products that are equal to such a multiple or differ in the last bits.
+constexpr int kBucketsPerLevel = 32;
+constexpr int kNumBuckets = kBucketsPerLevel * CWeightedDifferenceKeys::kMaxDifference + 1;
+
+/// Monotonic in the product, and in [0, kNumBuckets) for products in [0, kMaxDifference].
+int GetBucket(double product)
+{
+    return static_cast<int>(product * kBucketsPerLevel);
+}
+
+/// The indices of the products in ascending order of their values: a counting sort by bucket, then a sort within each
+/// bucket that holds more than one. It costs about a tenth of a sort of them all at once.
+std::vector<int> OrderProducts(const std::vector<double>& products)
+{
+    std::vector<int> bucketEnds(kNumBuckets);
+    for (const double product : products)
+        ++bucketEnds[GetBucket(product)];
+    std::partial_sum(bucketEnds.begin(), bucketEnds.end(), bucketEnds.begin());
+
+    // Filled from the back, each bucket's end moves to its start, which is the end of the bucket before.
+    std::vector<int> order(products.size());
+    for (int i = static_cast<int>(products.size()) - 1; i >= 0; --i)
+        order[--bucketEnds[GetBucket(products[i])]] = i;
+    const auto isLess = [&](int a, int b) { return products[a] < products[b]; };
+    for (int bucket = 0; bucket < kNumBuckets; ++bucket)
+    {
+        const int start = bucketEnds[bucket];
+        const int end = bucket + 1 < kNumBuckets ? bucketEnds[bucket + 1] : static_cast<int>(products.size());
+        if (end - start > 1)
+            std::sort(order.begin() + start, order.begin() + end, isLess);
+    }
+    return order;
+}
+
 } // namespace
+
+CMedianKeys::CMedianKeys(int count, int keyLimit)
+    : count_(count), keys_((count + kKeysPerTurn - 1) / kKeysPerTurn * kKeysPerTurn, kPaddingKey)
+{
+    if (count < 1 || count > kMaxMedianKeys || keyLimit < 1 || keyLimit > kMaxMedianKeys)
+        VELNOR_THROW(CUtilsError, "A median takes 1 to 32768 keys, each below 32768");
+    while ((1 << numKeyBits_) < keyLimit)
+        ++numKeyBits_;
+}
+
+std::pair<int, int> CMedianKeys::SelectMiddle() const
+{
+    // The upper middle key is the greatest key that no more keys lie below than its rank, found bit by bit. The number
+    // of steps is fixed, and each takes the greater key without a branch.
+    const int upperRank = count_ / 2;
+    int upperKey = 0;
+    for (int bit = numKeyBits_ - 1; bit >= 0; --bit)
+    {
+        const int candidate = upperKey | (1 << bit);
+        upperKey = CountBelow(candidate) <= upperRank ? candidate : upperKey;
+    }
+    int lowerKey = upperKey;
+    if (count_ % 2 == 0)
+    {
+        // The lower middle key is less than the upper one only if exactly as many keys lie below that as its rank.
+        const int highestBelow = GetHighestBelow(upperKey);
+        lowerKey = CountBelow(upperKey) == upperRank ? highestBelow : upperKey;
+    }
+    return {Find(lowerKey), Find(upperKey)};
+}
+
+int CMedianKeys::CountBelow(int limit) const
+{
+    // Counting the keys not below the limit lets the comparison overwrite the loaded block instead of a copy. Two
+    // blocks a turn halve the overhead of the loop.
+    const KeyBlock lastBelow = KeyBlock{} + static_cast<std::int16_t>(limit - 1);
+    KeyBlock numNotBelow{};
+    KeyBlock numNotBelowInSecond{};
+    for (std::size_t i = 0; i < keys_.size(); i += kKeysPerTurn)
+    {
+        numNotBelow -= LoadBlock(&keys_[i]) > lastBelow; // a lane not below is -1
+        numNotBelowInSecond -= LoadBlock(&keys_[i + kKeysPerBlock]) > lastBelow;
+    }
+    return static_cast<int>(keys_.size()) - SumLanes(numNotBelow + numNotBelowInSecond);
+}
+
+/// -1 if no key lies below the limit.
+int CMedianKeys::GetHighestBelow(int limit) const
+{
+    const KeyBlock limits = KeyBlock{} + static_cast<std::int16_t>(limit);
+    KeyBlock highest = KeyBlock{} - 1;
+    for (std::size_t i = 0; i < keys_.size(); i += kKeysPerBlock)
+    {
+        const KeyBlock block = LoadBlock(&keys_[i]);
+        const KeyBlock isBelow = block < limits;
+        const KeyBlock candidate = (block & isBelow) | ~isBelow; // -1 unless below
+        const KeyBlock isHigher = candidate > highest;
+        highest = (candidate & isHigher) | (highest & ~isHigher);
+    }
+    std::array<std::int16_t, kKeysPerBlock> lanes;
+    std::memcpy(lanes.data(), &highest, sizeof(highest));
+    return *std::max_element(lanes.begin(), lanes.end());
+}
+
+/// The index of the first key equal to the given one, which must be among the keys.
+int CMedianKeys::Find(int key) const
+{
+    const KeyBlock keys = KeyBlock{} + static_cast<std::int16_t>(key);
+    for (std::size_t i = 0;; i += kKeysPerBlock)
+    {
+        const KeyBlock isEqual = LoadBlock(&keys_[i]) == keys;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &isEqual, sizeof(halves));
+        constexpr int kBitsPerKey = 16;
+        constexpr int kKeysPerHalf = kKeysPerBlock / 2;
+        if (halves[0] != 0)
+            return static_cast<int>(i) + __builtin_ctzll(halves[0]) / kBitsPerKey;
+        if (halves[1] != 0)
+            return static_cast<int>(i) + kKeysPerHalf + __builtin_ctzll(halves[1]) / kBitsPerKey;
+    }
+}
+
+CWeightedDifferenceKeys::CWeightedDifferenceKeys(std::vector<double> weights) : weights_(std::move(weights))
+{
+    std::sort(weights_.begin(), weights_.end());
+    weights_.erase(std::unique(weights_.begin(), weights_.end()), weights_.end());
+    if (weights_.empty() || static_cast<int>(weights_.size()) > kMaxWeights || !(weights_.front() > 0.0) ||
+        !(weights_.back() <= 1.0))
+        VELNOR_THROW(CUtilsError, "Weights of differences must lie in (0, 1], and be few");
+
+    // Only the products of positive differences are ranked: -d * w is -(d * w) exactly, so those of negative ones
+    // mirror them about that of 0.
+    std::vector<double> products; // of the differences from 1 on, for each weight in turn
+    products.reserve(weights_.size() * kMaxDifference);
+    for (const double weight : weights_)
+        for (int difference = 1; difference <= kMaxDifference; ++difference)
+            products.push_back(difference * weight);
+    std::vector<int> ranks(products.size()); // among the different positive products
+    int rank = -1;
+    const auto order = OrderProducts(products);
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        if (i == 0 || products[order[i]] != products[order[i - 1]])
+            ++rank;
+        ranks[order[i]] = rank;
+    }
+
+    const int keyOfZero = rank + 1;
+    keyLimit_ = 2 * keyOfZero + 1;
+    keys_.resize(weights_.size() * kNumDifferences);
+    for (std::size_t weight = 0; weight < weights_.size(); ++weight)
+    {
+        std::int16_t* const keys = keys_.data() + weight * kNumDifferences + kMaxDifference;
+        const int* const ranksOfWeight = ranks.data() + weight * kMaxDifference - 1;
+        keys[0] = static_cast<std::int16_t>(keyOfZero);
+        for (int difference = 1; difference <= kMaxDifference; ++difference)
+        {
+            keys[difference] = static_cast<std::int16_t>(keyOfZero + 1 + ranksOfWeight[difference]);
+            keys[-difference] = static_cast<std::int16_t>(keyOfZero - 1 - ranksOfWeight[difference]);
+        }
+    }
+}
+
+const std::int16_t* CWeightedDifferenceKeys::GetKeysOfWeight(double weight) const
+{
+    const auto found = std::lower_bound(weights_.begin(), weights_.end(), weight);
+    if (found == weights_.end() || *found != weight)
+        VELNOR_THROW(CUtilsError, "Keys asked for a weight that they were not made for");
+    return keys_.data() + (found - weights_.begin()) * kNumDifferences + kMaxDifference;
+}
 
 int Median(int* values, int count)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 // Medians, smoothing and peak picking of one-dimensional signals.
@@ -13,6 +15,54 @@ double Median(double* values, int count);
 
 /// The same result as Median, but faster. It overwrites the values.
 double SelectMedian(double* values, int count);
+
+/// Keys of `count` values: integers in [0, keyLimit) that sort as the values do, equal values sharing one. Their median
+/// counts keys below a limit, eight at a time, instead of comparing values: noisy values are often equal, and the
+/// branches of a comparing selection are then mispredicted most of the time.
+class CMedianKeys
+{
+public:
+    /// At most 2^15 keys below 2^15. The caller sets every key.
+    CMedianKeys(int count, int keyLimit);
+
+    std::int16_t& operator[](int i) { return keys_[i]; }
+
+    /// The indices of values at the two middle ranks, the same one for an odd count: the median is the mean of those
+    /// two values, as Median computes it.
+    std::pair<int, int> SelectMiddle() const;
+
+private:
+    int CountBelow(int limit) const;
+    int GetHighestBelow(int limit) const;
+    int Find(int key) const;
+
+    int count_;
+    int numKeyBits_ = 0;             ///< every key lies below 2^numKeyBits_
+    std::vector<std::int16_t> keys_; ///< padded to whole pairs of blocks with keys that no limit lies above
+};
+
+/// Keys, for CMedianKeys, of grey differences in [-255, 255] times one of a few weights: the products sort as their
+/// keys do, and equal products share one, also of different weights.
+class CWeightedDifferenceKeys
+{
+public:
+    static constexpr int kMaxDifference = 255;
+
+    /// Weights in (0, 1], at most 64 different ones. The keys take 1 KB for each, and 44 cost about a million
+    /// instructions to make.
+    explicit CWeightedDifferenceKeys(std::vector<double> weights);
+
+    /// All keys lie below this.
+    int GetKeyLimit() const { return keyLimit_; }
+
+    /// The keys of a weight given to the constructor, indexed by the difference, from -kMaxDifference to its opposite.
+    const std::int16_t* GetKeysOfWeight(double weight) const;
+
+private:
+    std::vector<double> weights_;    ///< ascending, each once
+    std::vector<std::int16_t> keys_; ///< those of each weight in turn, by ascending difference
+    int keyLimit_ = 0;
+};
 
 /// A centred moving average of odd span, whose window shrinks symmetrically towards both ends.
 void SmoothMovingAverage(std::vector<double>& values, int span);

@@ -1,5 +1,8 @@
 #include "Utils/Signal.h"
 #include "Support/Testing.h"
+#include "Utils/UtilsError.h"
+
+#include <algorithm>
 
 using namespace Velnor::Utils;
 using ::testing::ElementsAre;
@@ -21,6 +24,124 @@ TEST(Median, SelectingEqualsSorting)
             auto sorted = selected;
             ASSERT_EQ(SelectMedian(selected.data(), count), Median(sorted.data(), count)) << count << " " << spread;
         }
+}
+
+TEST(Median, OfKeysPicksTheMiddleRanks)
+{
+    for (const int keyLimit : {1, 2, 511, 1 << 15})
+        for (const int count : {1, 2, 3, 15, 16, 17, 80, 81, 1000})
+        {
+            const auto noise = Synthetic::MakeNoise(count, 2, keyLimit + count).pixels;
+            CMedianKeys keys(count, keyLimit);
+            std::vector<int> sorted(count);
+            for (int i = 0; i < count; ++i)
+            {
+                // Keys crowd both ends of their range, and ties are common.
+                const int key =
+                    std::clamp(noise[i] * keyLimit / 128 - keyLimit / 2 + noise[count + i] % 2, 0, keyLimit - 1);
+                keys[i] = static_cast<std::int16_t>(key);
+                sorted[i] = key;
+            }
+            std::sort(sorted.begin(), sorted.end());
+            const auto [lower, upper] = keys.SelectMiddle();
+            ASSERT_EQ(keys[lower], sorted[(count - 1) / 2]) << keyLimit << " " << count;
+            ASSERT_EQ(keys[upper], sorted[count / 2]) << keyLimit << " " << count;
+        }
+    EXPECT_ERROR(CUtilsError, "1 to 32768 keys", CMedianKeys(0, 1));
+    EXPECT_ERROR(CUtilsError, "below 32768", CMedianKeys(1, (1 << 15) + 1));
+}
+
+namespace
+{
+
+/// Weights that fade over 30 columns as the iris boundary finder's do, in its two forms, which differ in the last bit
+/// for some columns; and full weight.
+std::vector<double> MakeFadingWeights()
+{
+    constexpr int kFadeColumns = 30;
+    std::vector<double> weights;
+    for (int j = 0; j < kFadeColumns; ++j)
+    {
+        weights.push_back(1.0 - j / static_cast<double>(kFadeColumns));
+        weights.push_back((j + 1) / static_cast<double>(kFadeColumns));
+    }
+    return weights;
+}
+
+} // namespace
+
+TEST(Median, WeightedDifferencesSortAsTheirKeys)
+{
+    const auto weights = MakeFadingWeights();
+    const CWeightedDifferenceKeys table(weights);
+    constexpr int kMax = CWeightedDifferenceKeys::kMaxDifference;
+    std::vector<std::pair<double, int>> products; // and their keys
+    for (const double weight : weights)
+        for (int difference = -kMax; difference <= kMax; ++difference)
+            products.emplace_back(difference * weight, table.GetKeysOfWeight(weight)[difference]);
+    std::sort(products.begin(), products.end());
+    ASSERT_EQ(products.front().second, 0);
+    ASSERT_EQ(products.back().second, table.GetKeyLimit() - 1);
+    for (std::size_t i = 1; i < products.size(); ++i)
+    {
+        const auto& [value, key] = products[i];
+        const auto& [previousValue, previousKey] = products[i - 1];
+        ASSERT_EQ(key, previousKey + (value == previousValue ? 0 : 1)) << value << " " << previousValue;
+    }
+
+    EXPECT_ERROR(CUtilsError, "not made for", table.GetKeysOfWeight(0.5 + 1e-9));
+    EXPECT_ERROR(CUtilsError, "lie in (0, 1]", CWeightedDifferenceKeys({0.5, 0.0}));
+    EXPECT_ERROR(CUtilsError, "lie in (0, 1]", CWeightedDifferenceKeys({1.5}));
+}
+
+namespace
+{
+
+struct SWeightedDifferences
+{
+    std::vector<int> differences;
+    std::vector<double> weights;
+};
+
+/// Rises as the iris boundary finder weighs them: differences of a spread, or at the full one of the extreme grey
+/// levels only, each of full weight or, with `allFading` or every third, of a fading one.
+SWeightedDifferences MakeRises(int count, int spread, bool allFading, const std::vector<double>& fadingWeights)
+{
+    const auto noise = Synthetic::MakeNoise(count, 3, count + spread, 0, spread).pixels;
+    SWeightedDifferences rises{std::vector<int>(count), std::vector<double>(count)};
+    for (int i = 0; i < count; ++i)
+    {
+        const int extreme = (noise[i] % 2 == 0 ? 255 : -255) * static_cast<int>(noise[count + i] % 3 != 0);
+        rises.differences[i] = spread == 255 ? extreme : noise[i] - noise[count + i];
+        const bool isFading = allFading || i % 3 == 0;
+        rises.weights[i] = isFading ? fadingWeights[noise[2 * count + i] % fadingWeights.size()] : 1.0;
+    }
+    return rises;
+}
+
+} // namespace
+
+TEST(Median, OfWeightedDifferencesByKeysEqualsSorting)
+{
+    const auto weights = MakeFadingWeights();
+    const CWeightedDifferenceKeys table(weights);
+    for (const int count : {1, 2, 3, 79, 80, 81, 256})
+        for (const int spread : {0, 1, 5, 255})
+            for (const bool allFading : {false, true})
+            {
+                const auto [differences, columnWeights] = MakeRises(count, spread, allFading, weights);
+                CMedianKeys keys(count, table.GetKeyLimit());
+                std::vector<double> sorted(count);
+                for (int i = 0; i < count; ++i)
+                {
+                    keys[i] = table.GetKeysOfWeight(columnWeights[i])[differences[i]];
+                    sorted[i] = differences[i] * columnWeights[i];
+                }
+                const auto [lower, upper] = keys.SelectMiddle();
+                const double median =
+                    (differences[lower] * columnWeights[lower] + differences[upper] * columnWeights[upper]) * 0.5;
+                ASSERT_EQ(median, Median(sorted.data(), count)) << count << " " << spread << " " << allFading;
+            }
 }
 
 TEST(MovingAverage, ShrinksItsWindowAtTheEndsAndSumsBeforeItDivides)

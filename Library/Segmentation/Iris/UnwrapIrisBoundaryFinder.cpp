@@ -175,19 +175,54 @@ std::vector<CUnwrapIrisBoundaryFinder::SWeightedColumn> CUnwrapIrisBoundaryFinde
     return columns;
 }
 
+/// Made once from the weights of both sides: 44 different weights, so 44 * 511 keys of 2 bytes, 45 KB.
+const CWeightedDifferenceKeys& CUnwrapIrisBoundaryFinder::GetRiseKeys()
+{
+    static const CWeightedDifferenceKeys keys = [] {
+        std::vector<double> weights;
+        for (const auto& side : {kRightSide, kLeftSide})
+            for (const auto& column : GetSideColumns(side))
+                weights.push_back(column.weight);
+        return CWeightedDifferenceKeys(std::move(weights));
+    }();
+    return keys;
+}
+
 /// For each row of the band, the median weighted increase in brightness from there outwards.
 std::vector<double> CUnwrapIrisBoundaryFinder::GetRadialProfile(const SBand& band,
                                                                 const std::vector<SWeightedColumn>& columns) const
 {
+    const auto& riseKeys = GetRiseKeys();
+    const int numColumns = static_cast<int>(columns.size());
+    std::vector<const std::int16_t*> keysOfColumns(numColumns);
+    std::transform(columns.begin(), columns.end(), keysOfColumns.begin(),
+                   [&](const SWeightedColumn& at) { return riseKeys.GetKeysOfWeight(at.weight); });
+
+    // The columns run in spans of consecutive ones, two on the right side, which wraps round column 0. A span's rises
+    // are taken at once, eight or sixteen to an instruction.
+    std::vector<std::pair<int, int>> spans; // first column, number of columns
+    for (int i = 0; i < numColumns; ++i)
+    {
+        if (i == 0 || columns[i].column != columns[i - 1].column + 1)
+            spans.emplace_back(columns[i].column, 0);
+        ++spans.back().second;
+    }
+
+    std::vector<std::int16_t> rises(numColumns);
+    CMedianKeys keys(numColumns, riseKeys.GetKeyLimit());
     std::vector<double> profile;
-    std::vector<double> rises(columns.size());
     for (int row = band.begin; row + step_ < band.end; ++row)
     {
         const unsigned char* const inner = band.polar[row];
         const unsigned char* const outer = band.polar[row + step_];
-        std::transform(columns.begin(), columns.end(), rises.begin(),
-                       [=](const SWeightedColumn& at) { return (outer[at.column] - inner[at.column]) * at.weight; });
-        profile.push_back(SelectMedian(rises.data(), static_cast<int>(rises.size())));
+        std::int16_t* rise = rises.data();
+        for (const auto& [first, length] : spans)
+            for (int column = first; column < first + length; ++column)
+                *rise++ = static_cast<std::int16_t>(outer[column] - inner[column]);
+        for (int i = 0; i < numColumns; ++i)
+            keys[i] = keysOfColumns[i][rises[i]];
+        const auto [lower, upper] = keys.SelectMiddle();
+        profile.push_back((rises[lower] * columns[lower].weight + rises[upper] * columns[upper].weight) * 0.5);
     }
     return profile;
 }

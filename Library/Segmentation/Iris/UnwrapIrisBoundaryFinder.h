@@ -4,6 +4,7 @@
 #include "Segmentation/Iris/IrisRing.h"
 #include "Utils/Circle.h"
 #include "Utils/ImageTypes.h"
+#include "Utils/Signal.h"
 
 #include <array>
 #include <utility>
@@ -86,6 +87,8 @@ private:
     std::pair<int, int> GetRowsRead(int pupilRadius, int height) const;
     SBand CropBand(const GreyView& polar, int pupilRadius) const;
     static std::vector<SWeightedColumn> GetSideColumns(const SSector& side);
+    /// Of the weighted grey differences between rows.
+    static const Utils::CWeightedDifferenceKeys& GetRiseKeys();
     std::vector<double> GetRadialProfile(const SBand& band, const std::vector<SWeightedColumn>& columns) const;
     SSelection SearchSide(const SBand& band, const SSector& side, int minOffset) const;
     static SBestCandidate ScoreCandidates(const SBand& band, int firstColumn, const std::vector<int>& radii,
