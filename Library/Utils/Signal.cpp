@@ -9,6 +9,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 namespace Velnor::Utils
 {
@@ -108,6 +109,83 @@ int SumLanes(const KeyBlock& counts)
     return static_cast<int>(((halves[0] + halves[1]) * kLaneOnes) >> kTopLaneShift);
 }
 
+/// The number of keys below the limit. `size` counts the keys with their padding.
+template <typename Size>
+int CountBelow(const std::int16_t* keys, Size size, int limit)
+{
+    // Counting the keys not below the limit lets the comparison overwrite the loaded block instead of a copy. Two
+    // blocks a turn halve the overhead of the loop.
+    const KeyBlock lastBelow = KeyBlock{} + static_cast<std::int16_t>(limit - 1);
+    KeyBlock numNotBelow{};
+    KeyBlock numNotBelowInSecond{};
+    for (std::size_t i = 0; i < size; i += kKeysPerTurn)
+    {
+        numNotBelow -= LoadBlock(keys + i) > lastBelow; // a lane not below is -1
+        numNotBelowInSecond -= LoadBlock(keys + i + kKeysPerBlock) > lastBelow;
+    }
+    return static_cast<int>(size) - SumLanes(numNotBelow + numNotBelowInSecond);
+}
+
+/// The highest key below the limit; -1 if there is none.
+template <typename Size>
+int GetHighestBelow(const std::int16_t* keys, Size size, int limit)
+{
+    const KeyBlock limits = KeyBlock{} + static_cast<std::int16_t>(limit);
+    KeyBlock highest = KeyBlock{} - 1;
+    for (std::size_t i = 0; i < size; i += kKeysPerBlock)
+    {
+        const KeyBlock block = LoadBlock(keys + i);
+        const KeyBlock isBelow = block < limits;
+        const KeyBlock candidate = (block & isBelow) | ~isBelow; // -1 unless below
+        const KeyBlock isHigher = candidate > highest;
+        highest = (candidate & isHigher) | (highest & ~isHigher);
+    }
+    std::array<std::int16_t, kKeysPerBlock> lanes;
+    std::memcpy(lanes.data(), &highest, sizeof(highest));
+    return *std::max_element(lanes.begin(), lanes.end());
+}
+
+/// The keys at the two middle ranks of the first `count` keys, each below 2^numKeyBits.
+template <typename Size>
+std::pair<int, int> SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int numKeyBits)
+{
+    // The upper middle key is the greatest key that no more keys lie below than its rank, found bit by bit. The number
+    // of steps is fixed, and each takes the greater key without a branch.
+    const int upperRank = count / 2;
+    int upperKey = 0;
+    for (int bit = numKeyBits - 1; bit >= 0; --bit)
+    {
+        const int candidate = upperKey | (1 << bit);
+        upperKey = CountBelow(keys, size, candidate) <= upperRank ? candidate : upperKey;
+    }
+    int lowerKey = upperKey;
+    if (count % 2 == 0)
+    {
+        // The lower middle key is less than the upper one only if exactly as many keys lie below that as its rank.
+        const int highestBelow = GetHighestBelow(keys, size, upperKey);
+        lowerKey = CountBelow(keys, size, upperKey) == upperRank ? highestBelow : upperKey;
+    }
+    return {lowerKey, upperKey};
+}
+
+/// Up to this many turns, the size is made a constant, so that the compiler unrolls the loops over the keys: that
+/// saves a fifth of the work for the 80 keys of the iris boundary finder.
+constexpr std::size_t kMaxUnrolledTurns = 8;
+
+template <std::size_t kNumTurns = 1>
+std::pair<int, int> SelectMiddleKeysOfAnySize(const std::int16_t* keys, std::size_t size, int count, int numKeyBits)
+{
+    if constexpr (kNumTurns <= kMaxUnrolledTurns)
+    {
+        if (size == kNumTurns * kKeysPerTurn)
+            return SelectMiddleKeys(keys, std::integral_constant<std::size_t, kNumTurns * kKeysPerTurn>{}, count,
+                                    numKeyBits);
+        return SelectMiddleKeysOfAnySize<kNumTurns + 1>(keys, size, count, numKeyBits);
+    }
+    else
+        return SelectMiddleKeys(keys, size, count, numKeyBits);
+}
+
 constexpr int kNumDifferences = 2 * CWeightedDifferenceKeys::kMaxDifference + 1;
 constexpr int kMaxWeights = kMaxMedianKeys / kNumDifferences; ///< so that every product can have its own key
 
@@ -160,56 +238,8 @@ CMedianKeys::CMedianKeys(int count, int keyLimit)
 
 std::pair<int, int> CMedianKeys::SelectMiddle() const
 {
-    // The upper middle key is the greatest key that no more keys lie below than its rank, found bit by bit. The number
-    // of steps is fixed, and each takes the greater key without a branch.
-    const int upperRank = count_ / 2;
-    int upperKey = 0;
-    for (int bit = numKeyBits_ - 1; bit >= 0; --bit)
-    {
-        const int candidate = upperKey | (1 << bit);
-        upperKey = CountBelow(candidate) <= upperRank ? candidate : upperKey;
-    }
-    int lowerKey = upperKey;
-    if (count_ % 2 == 0)
-    {
-        // The lower middle key is less than the upper one only if exactly as many keys lie below that as its rank.
-        const int highestBelow = GetHighestBelow(upperKey);
-        lowerKey = CountBelow(upperKey) == upperRank ? highestBelow : upperKey;
-    }
+    const auto [lowerKey, upperKey] = SelectMiddleKeysOfAnySize(keys_.data(), keys_.size(), count_, numKeyBits_);
     return {Find(lowerKey), Find(upperKey)};
-}
-
-int CMedianKeys::CountBelow(int limit) const
-{
-    // Counting the keys not below the limit lets the comparison overwrite the loaded block instead of a copy. Two
-    // blocks a turn halve the overhead of the loop.
-    const KeyBlock lastBelow = KeyBlock{} + static_cast<std::int16_t>(limit - 1);
-    KeyBlock numNotBelow{};
-    KeyBlock numNotBelowInSecond{};
-    for (std::size_t i = 0; i < keys_.size(); i += kKeysPerTurn)
-    {
-        numNotBelow -= LoadBlock(&keys_[i]) > lastBelow; // a lane not below is -1
-        numNotBelowInSecond -= LoadBlock(&keys_[i + kKeysPerBlock]) > lastBelow;
-    }
-    return static_cast<int>(keys_.size()) - SumLanes(numNotBelow + numNotBelowInSecond);
-}
-
-/// -1 if no key lies below the limit.
-int CMedianKeys::GetHighestBelow(int limit) const
-{
-    const KeyBlock limits = KeyBlock{} + static_cast<std::int16_t>(limit);
-    KeyBlock highest = KeyBlock{} - 1;
-    for (std::size_t i = 0; i < keys_.size(); i += kKeysPerBlock)
-    {
-        const KeyBlock block = LoadBlock(&keys_[i]);
-        const KeyBlock isBelow = block < limits;
-        const KeyBlock candidate = (block & isBelow) | ~isBelow; // -1 unless below
-        const KeyBlock isHigher = candidate > highest;
-        highest = (candidate & isHigher) | (highest & ~isHigher);
-    }
-    std::array<std::int16_t, kKeysPerBlock> lanes;
-    std::memcpy(lanes.data(), &highest, sizeof(highest));
-    return *std::max_element(lanes.begin(), lanes.end());
 }
 
 /// The index of the first key equal to the given one, which must be among the keys.

@@ -32,8 +32,6 @@ public:
     std::pair<int, int> SelectMiddle() const;
 
 private:
-    int CountBelow(int limit) const;
-    int GetHighestBelow(int limit) const;
     int Find(int key) const;
 
     int count_;
