@@ -145,27 +145,39 @@ int GetHighestBelow(const std::int16_t* keys, Size size, int limit)
     return *std::max_element(lanes.begin(), lanes.end());
 }
 
-/// The keys at the two middle ranks of the first `count` keys, each below 2^numKeyBits.
+using SMiddleKeys = std::array<std::pair<int, int>, CMedianKeys::kNumSets>;
+
+/// Of each set of keys, `size` apart, the keys at the two middle ranks of its first `count`, each below 2^numKeyBits.
 template <typename Size>
-std::pair<int, int> SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int numKeyBits)
+SMiddleKeys SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int numKeyBits)
 {
     // The upper middle key is the greatest key that no more keys lie below than its rank, found bit by bit. The number
-    // of steps is fixed, and each takes the greater key without a branch.
+    // of steps is fixed, and each takes the greater key without a branch. Each step waits for the one before, so
+    // the sets take their steps side by side.
     const int upperRank = count / 2;
-    int upperKey = 0;
+    std::array<int, CMedianKeys::kNumSets> upperKeys{};
     for (int bit = numKeyBits - 1; bit >= 0; --bit)
+        for (int set = 0; set < CMedianKeys::kNumSets; ++set)
+        {
+            const int candidate = upperKeys[set] | (1 << bit);
+            upperKeys[set] = CountBelow(keys + set * size, size, candidate) <= upperRank ? candidate : upperKeys[set];
+        }
+
+    SMiddleKeys middles;
+    for (int set = 0; set < CMedianKeys::kNumSets; ++set)
     {
-        const int candidate = upperKey | (1 << bit);
-        upperKey = CountBelow(keys, size, candidate) <= upperRank ? candidate : upperKey;
+        const int upperKey = upperKeys[set];
+        int lowerKey = upperKey;
+        if (count % 2 == 0)
+        {
+            // The lower middle key is less than the upper one only if exactly as many keys lie below that as its
+            // rank.
+            const int highestBelow = GetHighestBelow(keys + set * size, size, upperKey);
+            lowerKey = CountBelow(keys + set * size, size, upperKey) == upperRank ? highestBelow : upperKey;
+        }
+        middles[set] = {lowerKey, upperKey};
     }
-    int lowerKey = upperKey;
-    if (count % 2 == 0)
-    {
-        // The lower middle key is less than the upper one only if exactly as many keys lie below that as its rank.
-        const int highestBelow = GetHighestBelow(keys, size, upperKey);
-        lowerKey = CountBelow(keys, size, upperKey) == upperRank ? highestBelow : upperKey;
-    }
-    return {lowerKey, upperKey};
+    return middles;
 }
 
 /// Up to this many turns, the size is made a constant, so that the compiler unrolls the loops over the keys: that
@@ -173,7 +185,7 @@ std::pair<int, int> SelectMiddleKeys(const std::int16_t* keys, Size size, int co
 constexpr std::size_t kMaxUnrolledTurns = 8;
 
 template <std::size_t kNumTurns = 1>
-std::pair<int, int> SelectMiddleKeysOfAnySize(const std::int16_t* keys, std::size_t size, int count, int numKeyBits)
+SMiddleKeys SelectMiddleKeysOfAnySize(const std::int16_t* keys, std::size_t size, int count, int numKeyBits)
 {
     if constexpr (kNumTurns <= kMaxUnrolledTurns)
     {
@@ -228,7 +240,8 @@ std::vector<int> OrderProducts(const std::vector<double>& products)
 } // namespace
 
 CMedianKeys::CMedianKeys(int count, int keyLimit)
-    : count_(count), keys_((count + kKeysPerTurn - 1) / kKeysPerTurn * kKeysPerTurn, kPaddingKey)
+    : count_(count), setSize_((count + kKeysPerTurn - 1) / kKeysPerTurn * kKeysPerTurn),
+      keys_(static_cast<std::size_t>(kNumSets) * setSize_, kPaddingKey)
 {
     if (count < 1 || count > kMaxMedianKeys || keyLimit < 1 || keyLimit > kMaxMedianKeys)
         VELNOR_THROW(CUtilsError, "A median takes 1 to 32768 keys, each below 32768");
@@ -236,27 +249,31 @@ CMedianKeys::CMedianKeys(int count, int keyLimit)
         ++numKeyBits_;
 }
 
-std::pair<int, int> CMedianKeys::SelectMiddle() const
+CMedianKeys::SMiddles CMedianKeys::SelectMiddle(int numSets) const
 {
-    const auto [lowerKey, upperKey] = SelectMiddleKeysOfAnySize(keys_.data(), keys_.size(), count_, numKeyBits_);
-    return {Find(lowerKey), Find(upperKey)};
+    const auto middleKeys = SelectMiddleKeysOfAnySize(keys_.data(), setSize_, count_, numKeyBits_);
+    SMiddles middles;
+    for (int set = 0; set < numSets; ++set)
+        middles[set] = {Find(set, middleKeys[set].first), Find(set, middleKeys[set].second)};
+    return middles;
 }
 
-/// The index of the first key equal to the given one, which must be among the keys.
-int CMedianKeys::Find(int key) const
+/// The index of the first key of the set equal to the given one, which must be among them.
+int CMedianKeys::Find(int set, int key) const
 {
-    const KeyBlock keys = KeyBlock{} + static_cast<std::int16_t>(key);
-    for (std::size_t i = 0;; i += kKeysPerBlock)
+    const std::int16_t* const keys = keys_.data() + set * setSize_;
+    const KeyBlock sought = KeyBlock{} + static_cast<std::int16_t>(key);
+    for (int i = 0;; i += kKeysPerBlock)
     {
-        const KeyBlock isEqual = LoadBlock(&keys_[i]) == keys;
+        const KeyBlock isEqual = LoadBlock(keys + i) == sought;
         std::uint64_t halves[2];
         std::memcpy(halves, &isEqual, sizeof(halves));
         constexpr int kBitsPerKey = 16;
         constexpr int kKeysPerHalf = kKeysPerBlock / 2;
         if (halves[0] != 0)
-            return static_cast<int>(i) + __builtin_ctzll(halves[0]) / kBitsPerKey;
+            return i + __builtin_ctzll(halves[0]) / kBitsPerKey;
         if (halves[1] != 0)
-            return static_cast<int>(i) + kKeysPerHalf + __builtin_ctzll(halves[1]) / kBitsPerKey;
+            return i + kKeysPerHalf + __builtin_ctzll(halves[1]) / kBitsPerKey;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,27 +17,33 @@ double Median(double* values, int count);
 /// The same result as Median, but faster. It overwrites the values.
 double SelectMedian(double* values, int count);
 
-/// Keys of `count` values: integers in [0, keyLimit) that sort as the values do, equal values sharing one. Their median
-/// counts keys below a limit, eight at a time, instead of comparing values: noisy values are often equal, and the
-/// branches of a comparing selection are then mispredicted most of the time.
+/// Keys of several sets of `count` values each: integers in [0, keyLimit) that sort as the values do, equal values
+/// sharing one. Their medians count keys below a limit, eight at a time, instead of comparing values: noisy values are
+/// often equal, and the branches of a comparing selection are then mispredicted most of the time.
 class CMedianKeys
 {
 public:
-    /// At most 2^15 keys below 2^15. The caller sets every key.
+    /// The number of sets, whose medians are taken together, as each alone would mostly wait for its counts.
+    static constexpr int kNumSets = 4;
+
+    /// At most 2^15 keys below 2^15 in a set. The caller sets every key of the sets whose medians it asks for.
     CMedianKeys(int count, int keyLimit);
 
-    std::int16_t& operator[](int i) { return keys_[i]; }
+    std::int16_t& operator()(int set, int i) { return keys_[set * setSize_ + i]; }
 
-    /// The indices of values at the two middle ranks, the same one for an odd count: the median is the mean of those
-    /// two values, as Median computes it.
-    std::pair<int, int> SelectMiddle() const;
+    /// For each set: the indices of values at the two middle ranks, the same one for an odd count. The median is the
+    /// mean of those two values, as Median computes it. Only the first `numSets` sets are given; the others may hold
+    /// any keys.
+    using SMiddles = std::array<std::pair<int, int>, kNumSets>;
+    SMiddles SelectMiddle(int numSets) const;
 
 private:
-    int Find(int key) const;
+    int Find(int set, int key) const;
 
     int count_;
+    int setSize_;                    ///< keys with padding: whole pairs of blocks, with keys that no limit lies above
     int numKeyBits_ = 0;             ///< every key lies below 2^numKeyBits_
-    std::vector<std::int16_t> keys_; ///< padded to whole pairs of blocks with keys that no limit lies above
+    std::vector<std::int16_t> keys_; ///< a set after the other
 };
 
 /// Keys, for CMedianKeys, of grey differences in [-255, 255] times one of a few weights: the products sort as their

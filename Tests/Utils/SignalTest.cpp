@@ -26,27 +26,37 @@ TEST(Median, SelectingEqualsSorting)
         }
 }
 
-TEST(Median, OfKeysPicksTheMiddleRanks)
+TEST(Median, OfKeysPicksTheMiddleRanksOfEachSet)
 {
+    constexpr int kNumSets = CMedianKeys::kNumSets;
     for (const int keyLimit : {1, 2, 511, 1 << 15})
         for (const int count : {1, 2, 3, 15, 16, 17, 80, 81, 1000})
-        {
-            const auto noise = Synthetic::MakeNoise(count, 2, keyLimit + count).pixels;
-            CMedianKeys keys(count, keyLimit);
-            std::vector<int> sorted(count);
-            for (int i = 0; i < count; ++i)
+            for (const int numSets : {1, kNumSets})
             {
-                // Keys crowd both ends of their range, and ties are common.
-                const int key =
-                    std::clamp(noise[i] * keyLimit / 128 - keyLimit / 2 + noise[count + i] % 2, 0, keyLimit - 1);
-                keys[i] = static_cast<std::int16_t>(key);
-                sorted[i] = key;
+                const auto noise = Synthetic::MakeNoise(count, 2 * kNumSets, keyLimit + count).pixels;
+                CMedianKeys keys(count, keyLimit);
+                std::vector<std::vector<int>> sorted(numSets, std::vector<int>(count));
+                for (int set = 0; set < numSets; ++set)
+                {
+                    const unsigned char* const noiseOfSet = noise.data() + 2 * set * count;
+                    for (int i = 0; i < count; ++i)
+                    {
+                        // Keys crowd both ends of their range, and ties are common.
+                        const int key = std::clamp(
+                            noiseOfSet[i] * keyLimit / 128 - keyLimit / 2 + noiseOfSet[count + i] % 2, 0, keyLimit - 1);
+                        keys(set, i) = static_cast<std::int16_t>(key);
+                        sorted[set][i] = key;
+                    }
+                    std::sort(sorted[set].begin(), sorted[set].end());
+                }
+                const auto middles = keys.SelectMiddle(numSets);
+                for (int set = 0; set < numSets; ++set)
+                {
+                    const auto [lower, upper] = middles[set];
+                    ASSERT_EQ(keys(set, lower), sorted[set][(count - 1) / 2]) << keyLimit << " " << count << " " << set;
+                    ASSERT_EQ(keys(set, upper), sorted[set][count / 2]) << keyLimit << " " << count << " " << set;
+                }
             }
-            std::sort(sorted.begin(), sorted.end());
-            const auto [lower, upper] = keys.SelectMiddle();
-            ASSERT_EQ(keys[lower], sorted[(count - 1) / 2]) << keyLimit << " " << count;
-            ASSERT_EQ(keys[upper], sorted[count / 2]) << keyLimit << " " << count;
-        }
     EXPECT_ERROR(CUtilsError, "1 to 32768 keys", CMedianKeys(0, 1));
     EXPECT_ERROR(CUtilsError, "below 32768", CMedianKeys(1, (1 << 15) + 1));
 }
@@ -134,10 +144,10 @@ TEST(Median, OfWeightedDifferencesByKeysEqualsSorting)
                 std::vector<double> sorted(count);
                 for (int i = 0; i < count; ++i)
                 {
-                    keys[i] = table.GetKeysOfWeight(columnWeights[i])[differences[i]];
+                    keys(0, i) = table.GetKeysOfWeight(columnWeights[i])[differences[i]];
                     sorted[i] = differences[i] * columnWeights[i];
                 }
-                const auto [lower, upper] = keys.SelectMiddle();
+                const auto [lower, upper] = keys.SelectMiddle(1)[0];
                 const double median =
                     (differences[lower] * columnWeights[lower] + differences[upper] * columnWeights[upper]) * 0.5;
                 ASSERT_EQ(median, Median(sorted.data(), count)) << count << " " << spread << " " << allFading;

@@ -208,21 +208,35 @@ std::vector<double> CUnwrapIrisBoundaryFinder::GetRadialProfile(const SBand& ban
         ++spans.back().second;
     }
 
-    std::vector<std::int16_t> rises(numColumns);
+    // The medians of several rows are taken together.
+    constexpr int kNumSets = CMedianKeys::kNumSets;
+    std::vector<std::int16_t> rises(static_cast<std::size_t>(kNumSets) * numColumns); // a row after the other
     CMedianKeys keys(numColumns, riseKeys.GetKeyLimit());
-    std::vector<double> profile;
-    for (int row = band.begin; row + step_ < band.end; ++row)
-    {
+    const auto takeRow = [&](int set, int row) {
         const unsigned char* const inner = band.polar[row];
         const unsigned char* const outer = band.polar[row + step_];
-        std::int16_t* rise = rises.data();
+        std::int16_t* const risesOfRow = rises.data() + set * numColumns;
+        std::int16_t* rise = risesOfRow;
         for (const auto& [first, length] : spans)
             for (int column = first; column < first + length; ++column)
                 *rise++ = static_cast<std::int16_t>(outer[column] - inner[column]);
         for (int i = 0; i < numColumns; ++i)
-            keys[i] = keysOfColumns[i][rises[i]];
-        const auto [lower, upper] = keys.SelectMiddle();
-        profile.push_back((rises[lower] * columns[lower].weight + rises[upper] * columns[upper].weight) * 0.5);
+            keys(set, i) = keysOfColumns[i][risesOfRow[i]];
+    };
+    const auto getWeightedRise = [&](int set, int i) { return rises[set * numColumns + i] * columns[i].weight; };
+
+    std::vector<double> profile;
+    for (int firstRow = band.begin; firstRow + step_ < band.end; firstRow += kNumSets)
+    {
+        const int numRows = std::min(kNumSets, band.end - step_ - firstRow);
+        for (int set = 0; set < numRows; ++set)
+            takeRow(set, firstRow + set);
+        const auto middles = keys.SelectMiddle(numRows);
+        for (int set = 0; set < numRows; ++set)
+        {
+            const auto [lower, upper] = middles[set];
+            profile.push_back((getWeightedRise(set, lower) + getWeightedRise(set, upper)) * 0.5);
+        }
     }
     return profile;
 }
