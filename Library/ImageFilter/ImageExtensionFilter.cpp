@@ -68,16 +68,29 @@ int CImageExtensionFilter::GetSourceIndex(int position, int size) const
 
 GreyImage PadForWindow(const GreyView& image, int halfWidth, int halfHeight)
 {
-    const CImageExtensionFilter wrap(kPeriodicExtension);
-    const CImageExtensionFilter mirror(kMirrorExtension);
-    // Both on the image itself, so that a refusal names its size and not that of the widened copy.
-    wrap.CheckExtension(image, kExtendHorizontally, halfWidth);
-    mirror.CheckExtension(image, kExtendVertically, halfHeight);
+    return PadForWindow(image, halfWidth, halfHeight, 0, image.height());
+}
 
-    GreyImage padded(image.width(), image.height(), image.data());
-    GreyImage widened;
-    wrap.Apply(widened, padded, kExtendHorizontally, halfWidth);
-    mirror.Apply(padded, widened, kExtendVertically, halfHeight);
+GreyImage PadForWindow(const GreyView& image, int halfWidth, int halfHeight, int firstRow, int endRow)
+{
+    // Both on the image itself, so that a refusal names its size and not that of the widened copy.
+    CImageExtensionFilter(kPeriodicExtension).CheckExtension(image, kExtendHorizontally, halfWidth);
+    CImageExtensionFilter(kMirrorExtension).CheckExtension(image, kExtendVertically, halfHeight);
+
+    // In one pass, and every byte written once: the pads of a row wrap round, and rows beyond the top or bottom mirror
+    // those inside about the border row, which the checks let the image hold.
+    const int width = image.width();
+    const int lastRow = image.height() - 1;
+    GreyImage padded(width + 2 * halfWidth, endRow - firstRow + 2 * halfHeight, vigra::SkipInitialization);
+    for (int y = 0; y < padded.height(); ++y)
+    {
+        const int row = firstRow - halfHeight + y;
+        const unsigned char* const from = image[row < 0 ? -row : (row > lastRow ? 2 * lastRow - row : row)];
+        unsigned char* const to = padded[y];
+        std::copy_n(from + width - halfWidth, halfWidth, to);
+        std::copy_n(from, width, to + halfWidth);
+        std::copy_n(from, halfWidth, to + halfWidth + width);
+    }
     return padded;
 }
 

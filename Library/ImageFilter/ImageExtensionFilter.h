@@ -45,4 +45,9 @@ private:
 /// @throws CImageFilterError if the image is too small for the window
 GreyImage PadForWindow(const GreyView& image, int halfWidth, int halfHeight);
 
+/// The same for the windows about rows `firstRow` to `endRow` of the image alone: row 0 of the result lies `halfHeight`
+/// rows above `firstRow`. The rows given must lie in the image.
+/// @throws CImageFilterError if the image is too small for the window
+GreyImage PadForWindow(const GreyView& image, int halfWidth, int halfHeight, int firstRow, int endRow);
+
 } // namespace Velnor::ImageFilter

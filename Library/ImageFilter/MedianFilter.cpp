@@ -135,12 +135,12 @@ int CountLanesBelow(const Counts& counts, const Counts& limit)
 #endif
 }
 
-/// For columns of a padded image, the counts of the values in the rows of the window about one row of the image. Only
-/// the columns of the spans given are counted, until all are.
+/// For columns of padded rows, the counts of the values in the rows of the window about one row of the image. Only the
+/// columns of the spans given are counted, until all are.
 class CColumnCounts
 {
 public:
-    /// About image row y.
+    /// For the window whose first row is padded row y.
     CColumnCounts(const GreyImage& padded, int windowHeight, int y, std::vector<SPixelSelection::SSpan> counted)
         : padded_(padded), windowHeight_(windowHeight), width_(padded.width()), counted_(std::move(counted)),
           buckets_(width_), levels_(static_cast<std::size_t>(kNumLanes) * width_)
@@ -153,7 +153,7 @@ public:
         return counted_.size() == 1 && counted_[0].first == 0 && counted_[0].end == width_;
     }
 
-    /// Counts all columns from the window about image row y on.
+    /// Counts all columns from the window whose first row is padded row y on.
     void CountAllColumns(int y)
     {
         counted_ = {{0, width_}};
@@ -162,7 +162,7 @@ public:
         CountRows(y);
     }
 
-    /// From the window about image row y to that about row y + 1.
+    /// From the window whose first row is padded row y to the next.
     void MoveDown(int y)
     {
         // The counts are stored as bytes, which may alias anything: all else that the loop reads is held in locals,
@@ -406,8 +406,8 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
     return SWalk{end, level};
 }
 
-/// The results of the spans of one row of the image, y. Each depends on the previous one, yet as a rule only the few
-/// columns before a span decide its first.
+/// The results of the spans of one row of the image, whose window's first row is padded row y. Each depends on the
+/// previous one, yet as a rule only the few columns before a span decide its first.
 template <int kWidth>
 void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, int rank,
                  const std::vector<SPixelSelection::SSpan>& spans, int y, CBucketMoves& moves)
@@ -517,11 +517,12 @@ void CMedianFilter::Filter(const unsigned char* source, int width, int height, u
 void CMedianFilter::FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
                                const SWindow& window, const SPixelSelection& selection)
 {
-    const auto padded = PadImage({source, width, height}, window.rows, window.columns);
-    const vigra::Size2D paddedWindow(padded.size().x - width + 1, padded.size().y - height + 1);
-    const int rank = window.rows * window.columns / 2;
     const int firstRow = std::clamp(selection.firstRow, 0, height);
     const int endRow = std::clamp(selection.endRow, 0, height);
+    // Row y - firstRow of the padded rows is the first of the window about image row y.
+    const auto padded = PadRows({source, width, height}, window, firstRow, endRow);
+    const vigra::Size2D paddedWindow(padded.size().x - width + 1, padded.size().y - (endRow - firstRow) + 1);
+    const int rank = window.rows * window.columns / 2;
     std::vector<SPixelSelection::SSpan> spans;
     for (const auto& span : selection.columns)
         if (const int first = std::max(span.first, 0), end = std::min(span.end, width); first < end)
@@ -533,7 +534,7 @@ void CMedianFilter::FilterRows(const unsigned char* source, int width, int heigh
         std::vector<unsigned char> row(width);
         for (int y = firstRow; y < endRow; ++y, destination += width)
         {
-            FilterRowOfLargeWindow(row.data(), width, padded[y], padded.width(), paddedWindow, rank);
+            FilterRowOfLargeWindow(row.data(), width, padded[y - firstRow], padded.width(), paddedWindow, rank);
             for (const auto& span : spans)
                 std::copy(row.begin() + span.first, row.begin() + span.end, destination + span.first);
         }
@@ -543,19 +544,19 @@ void CMedianFilter::FilterRows(const unsigned char* source, int width, int heigh
         return;
     const auto filterSpans = GetFilterSpans(paddedWindow.x);
     CBucketMoves moves;
-    CColumnCounts counts(padded, paddedWindow.y, firstRow, GetCountedColumns(spans, paddedWindow.x));
-    for (int y = firstRow; y < endRow; ++y, destination += width)
+    CColumnCounts counts(padded, paddedWindow.y, 0, GetCountedColumns(spans, paddedWindow.x));
+    for (int y = 0; y < endRow - firstRow; ++y, destination += width)
     {
-        if (y > firstRow)
+        if (y > 0)
             counts.MoveDown(y - 1);
         moves.StartRow();
         filterSpans(destination, counts, paddedWindow.x, rank, spans, y, moves);
     }
 }
 
-GreyImage CMedianFilter::PadImage(const GreyView& image, int rows, int columns)
+GreyImage CMedianFilter::PadRows(const GreyView& image, const SWindow& window, int firstRow, int endRow)
 {
-    return PadForWindow(image, columns / 2, rows / 2);
+    return PadForWindow(image, window.columns / 2, window.rows / 2, firstRow, endRow);
 }
 
 } // namespace Velnor::ImageFilter

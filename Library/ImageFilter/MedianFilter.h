@@ -33,7 +33,8 @@ private:
 
     static void FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
                            const SWindow& window, const SPixelSelection& selection);
-    static GreyImage PadImage(const GreyView& image, int rows, int columns);
+    /// The padded rows that the windows about rows `firstRow` to `endRow` of the image read.
+    static GreyImage PadRows(const GreyView& image, const SWindow& window, int firstRow, int endRow);
 
     int rows_;
     int columns_;
