@@ -351,16 +351,17 @@ private:
     int numMoves_ = 0;
 };
 
-/// A span of a row that starts inside it is walked from this many columns before it, where the previous result may have
-/// had any level. The levels that it allows come to one wherever the two middle ranks of a window are equal, or all the
-/// levels allowed lie below the lower rank or above the higher; where they have not by the span, the row is walked from
-/// its start.
-constexpr int kColumnsToSettle = 16;
+/// A span of a row that starts inside it is walked from so many columns before it, the fewest first, where the previous
+/// result may have had any level. The levels that it allows come to one wherever the two middle ranks of a window are
+/// equal, or all the levels allowed lie below the lower rank or above the higher; where they have not by the span, the
+/// walk starts further before it, and at last at the row's start. Only the columns of the longest walk are counted.
+constexpr std::array kColumnsToSettle{3, 16};
 
-/// The column of the first window of the walk to a span, if it does not start at the row's start.
-int GetStartOfWalk(const SPixelSelection::SSpan& span)
+/// The column of the first window of the walk to a span from so many columns before it, if it does not start at the
+/// row's start.
+int GetStartOfWalk(const SPixelSelection::SSpan& span, int columnsToSettle = kColumnsToSettle.back())
 {
-    return span.first > kColumnsToSettle ? span.first - kColumnsToSettle : 0;
+    return span.first > columnsToSettle ? span.first - columnsToSettle : 0;
 }
 
 /// Where the walk along a row has come to: the results are known before column `end`, and the last is `level`. At the
@@ -418,8 +419,9 @@ void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, in
     for (const auto& span : spans)
     {
         std::optional<SWalk> next;
-        if (const int start = GetStartOfWalk(span); start > walk.end)
-            next = walkRow(row, columns, windowWidth, rank, span, start, 0, kAnyLevel, moves);
+        for (const int columnsToSettle : kColumnsToSettle)
+            if (const int start = GetStartOfWalk(span, columnsToSettle); !next && start > walk.end)
+                next = walkRow(row, columns, windowWidth, rank, span, start, 0, kAnyLevel, moves);
         if (!next)
         {
             // The columns between the spans are needed, in this row and as a rule in the next ones too.

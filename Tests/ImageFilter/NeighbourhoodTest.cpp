@@ -117,17 +117,29 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
 }
 
 // In a tile of the window's size that holds one dark value fewer than bright ones, every window's two middle ranks are
-// dark and bright, and no walk from an unknown previous result settles: the row is walked from its start.
+// dark and bright, and no walk from an unknown previous result settles: the row is walked from its start. Right of a
+// bright band, windows that reach into it settle on bright, further from the span than a short walk starts.
 TEST(Median, GivesTheColumnsOfTheWholeImageWhereAWalkDoesNotSettle)
 {
-    const auto tiles = PaintImage(64, 30, [](int x, int y) { return (x % 13) * 13 + y % 13 < 84 ? 40 : 200; });
-    GreyImage whole;
-    CMedianFilter(13, 13).Apply(whole, tiles);
-    GreyImage selected;
-    CMedianFilter(13, 13).Apply(selected, tiles, {0, 30, {{40, 50}}});
-    for (int y = 0; y < 30; ++y)
-        for (int x = 40; x < 50; ++x)
-            ASSERT_EQ(selected(x, y), whole(x, y)) << x << ", " << y;
+    const auto tile = [](int x, int y) { return (x % 13) * 13 + y % 13 < 84 ? 40 : 200; };
+    const struct
+    {
+        const char* what;
+        GreyImage source;
+    } sources[] = {
+        {"tiles", PaintImage(64, 30, tile)},
+        {"tiles right of a bright band", PaintImage(64, 30, [&](int x, int y) { return x < 24 ? 200 : tile(x, y); })},
+    };
+    for (const auto& test : sources)
+    {
+        GreyImage whole;
+        CMedianFilter(13, 13).Apply(whole, test.source);
+        GreyImage selected;
+        CMedianFilter(13, 13).Apply(selected, test.source, {0, 30, {{40, 50}}});
+        for (int y = 0; y < 30; ++y)
+            for (int x = 40; x < 50; ++x)
+                ASSERT_EQ(selected(x, y), whole(x, y)) << test.what << ", " << x << ", " << y;
+    }
 }
 
 TEST(Gradient, EqualsItsDefinition)
