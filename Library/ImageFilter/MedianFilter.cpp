@@ -496,17 +496,39 @@ void FilterRowOfLargeWindow(unsigned char* destination, int width, const unsigne
     }
 }
 
+/// Sets the pixels of an image that the selection leaves out to 0, those of its spans' parts inside the image alone.
+void ClearUnselected(GreyImage& image, const SPixelSelection& selection)
+{
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y)
+    {
+        unsigned char* const row = image[y];
+        int x = 0; // the pixels before it are done
+        if (y >= selection.firstRow && y < selection.endRow)
+            for (const auto& span : selection.columns)
+            {
+                const int first = std::clamp(span.first, x, width);
+                std::fill(row + x, row + first, 0);
+                x = std::clamp(span.end, first, width);
+            }
+        std::fill(row + x, row + width, 0);
+    }
+}
+
 } // namespace
 
 void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source) const
 {
-    destination.resize(source.size());
+    // The filter writes every pixel.
+    destination.resize(source.width(), source.height(), vigra::SkipInitialization);
     Filter(source.data(), source.width(), source.height(), destination.begin(), rows_, columns_);
 }
 
 void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const
 {
-    destination.resize(source.width(), source.height(), 0);
+    // Each pixel is written once: the selected ones by the filter, the others here.
+    destination.resize(source.width(), source.height(), vigra::SkipInitialization);
+    ClearUnselected(destination, selection);
     FilterRows(source.data(), source.width(), source.height(), destination.begin(), {rows_, columns_}, selection);
 }
 
