@@ -77,37 +77,27 @@ private:
     unsigned char* first_;
 };
 
-/// What one value adds to the cumulative counts of a column: 1 in each lane from its bucket on, and 1 in each lane from
-/// its level on in the counts of its bucket.
-struct SValueSteps
-{
-    Counts bucket;
-    Counts level;
-};
-
-/// Those of every value, and every count in all lanes.
+/// What one value adds to the cumulative counts of a column, and every count in all lanes.
 class CLaneTables
 {
 public:
     CLaneTables()
     {
-        for (int value = 0; value <= kMaxLevel; ++value)
+        for (int step = 0; step < kNumLanes; ++step)
             for (int lane = 0; lane < kNumLanes; ++lane)
-            {
-                steps_[value].bucket[lane] = lane >= value / kNumLanes ? 1 : 0;
-                steps_[value].level[lane] = lane >= value % kNumLanes ? 1 : 0;
-            }
+                steps_[step][lane] = lane >= step ? 1 : 0;
         for (int count = 0; count <= kMaxCountedValues; ++count)
             broadcasts_[count] = Counts{} + static_cast<unsigned char>(count);
     }
 
-    const SValueSteps& GetSteps(int value) const { return steps_[value]; }
+    /// 1 in each lane from the value's bucket on.
+    const Counts& GetBucketStep(int value) const { return steps_[value / kNumLanes]; }
+    /// 1 in each lane from the value's level on, in the counts of its bucket.
+    const Counts& GetLevelStep(int value) const { return steps_[value % kNumLanes]; }
     const Counts& GetBroadcast(int count) const { return broadcasts_[count]; }
 
 private:
-    static constexpr int kMaxLevel = std::numeric_limits<unsigned char>::max();
-
-    std::array<SValueSteps, kMaxLevel + 1> steps_{};
+    std::array<Counts, kNumLanes> steps_{};
     std::array<Counts, kMaxCountedValues + 1> broadcasts_{};
 };
 
@@ -179,12 +169,10 @@ public:
             {
                 const int out = leaving[column];
                 const int in = entering[column];
-                const auto& outSteps = tables.GetSteps(out);
-                const auto& inSteps = tables.GetSteps(in);
                 unsigned char* const columnLevels = levels + static_cast<std::ptrdiff_t>(column) * kLevelsSize;
-                CStoredCounts::Add(buckets, column, inSteps.bucket - outSteps.bucket);
-                CStoredCounts::Add(columnLevels, out / kNumLanes, -outSteps.level);
-                CStoredCounts::Add(columnLevels, in / kNumLanes, inSteps.level);
+                CStoredCounts::Add(buckets, column, tables.GetBucketStep(in) - tables.GetBucketStep(out));
+                CStoredCounts::Add(columnLevels, out / kNumLanes, -tables.GetLevelStep(out));
+                CStoredCounts::Add(columnLevels, in / kNumLanes, tables.GetLevelStep(in));
             }
     }
 
@@ -209,10 +197,10 @@ private:
             for (const auto [first, end] : counted_)
                 for (int column = first; column < end; ++column)
                 {
-                    const auto& steps = tables.GetSteps(values[column]);
-                    CStoredCounts::Add(buckets, column, steps.bucket);
-                    CStoredCounts::Add(levels + static_cast<std::ptrdiff_t>(column) * kLevelsSize,
-                                       values[column] / kNumLanes, steps.level);
+                    const int value = values[column];
+                    CStoredCounts::Add(buckets, column, tables.GetBucketStep(value));
+                    CStoredCounts::Add(levels + static_cast<std::ptrdiff_t>(column) * kLevelsSize, value / kNumLanes,
+                                       tables.GetLevelStep(value));
                 }
         }
     }
