@@ -2,11 +2,14 @@
 
 #include "ImageFilter/ImageFilterError.h"
 #include "Utils/DirectionSweep.h"
+#include "Utils/Numeric.h"
 
 #include <emmintrin.h>
 
-#include <array>
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace Velnor::ImageFilter
@@ -14,91 +17,120 @@ namespace Velnor::ImageFilter
 namespace
 {
 
-/// One coordinate of two directions, as one register holds them.
-struct alignas(16) SLanePair
+/// A ray along an axis must stay on its pixel line, whatever the rounding of its direction.
+double AlongAxis(double step)
 {
-    double lanes[2];
-};
+    constexpr double kAxisTolerance = 1e-15;
+    return std::abs(step) < kAxisTolerance ? 0.0 : step;
+}
 
-/// The sample points of all directions, which move outwards together, two directions at a time.
-class CRays
+/// The step of each direction.
+std::vector<Utils::SPoint2D<double>> GetSteps(int directions)
+{
+    std::vector<Utils::SPoint2D<double>> steps;
+    Utils::CDirectionSweep direction(directions);
+    for (int i = 0; i < directions; ++i, direction.Advance())
+        steps.push_back({AlongAxis(direction.GetCos()), AlongAxis(direction.GetSin())});
+    return steps;
+}
+
+/// The sample points of four directions, which move outwards together, each point's x and y in one register.
+///
+/// It takes a walk in which every position lies within 2^31 of 0, so that truncation gives its integer part, and a
+/// source whose columns and rows fit 16 bits and the offsets of whose pixels fit 31.
+class CRayGroup
 {
 public:
-    CRays(int directions, const Utils::SPoint2D<double>& centre, int sourceWidth, int sourceHeight)
-        : directions_(directions), xSteps_(NumPairs(directions)), ySteps_(xSteps_.size()),
-          xs_(xSteps_.size(), {{centre.x, centre.x}}), ys_(xSteps_.size(), {{centre.y, centre.y}}),
-          lastColumn_(_mm_set1_pd(sourceWidth - 1.0)), lastRow_(_mm_set1_pd(sourceHeight - 1.0)),
-          width_(_mm_set1_epi32(sourceWidth))
+    static constexpr int kNumLanes = 4;
+
+    static bool CanWalk(const Utils::SPoint2D<double>& centre, int distances, int sourceWidth, int sourceHeight)
     {
-        // A lane past the last direction keeps a step of 0, and its pixel is never read.
-        Utils::CDirectionSweep direction(directions);
-        for (int i = 0; i < directions; ++i, direction.Advance())
+        // A step, of unit length as far as its rounding allows, and the roundings of the sums move a point by far
+        // less than 2 a step.
+        constexpr double kMaxMove = 2.0;
+        constexpr double kMaxPosition = 1U << 30U;
+        constexpr int kMaxCoordinate = std::numeric_limits<std::int16_t>::max();
+        return sourceWidth <= kMaxCoordinate && sourceHeight <= kMaxCoordinate + 1 &&
+               std::max(centre.x, centre.y) + kMaxMove * distances < kMaxPosition;
+    }
+
+    /// Lanes past the last direction keep a step of 0, and their pixels are never read.
+    CRayGroup(const Utils::SPoint2D<double>* steps, int numDirections, const Utils::SPoint2D<double>& centre,
+              int sourceWidth, int sourceHeight)
+        : last_(RepeatPair(sourceWidth - 1, sourceHeight - 1)), rowLength_(RepeatPair(1, sourceWidth))
+    {
+        for (int lane = 0; lane < kNumLanes; ++lane)
         {
-            xSteps_[i / 2].lanes[i % 2] = AlongAxis(direction.GetCos());
-            ySteps_[i / 2].lanes[i % 2] = AlongAxis(direction.GetSin());
+            points_[lane] = _mm_set_pd(centre.y, centre.x);
+            steps_[lane] = lane < numDirections ? _mm_set_pd(steps[lane].y, steps[lane].x) : _mm_setzero_pd();
         }
     }
 
-    /// Moves every point one step outwards, and writes the nearest source pixel of each direction.
-    void Advance(unsigned char* destination, const unsigned char* source)
+    /// Moves every point one step outwards. The four ints are the offsets in the source of their nearest pixels.
+    ///
+    /// Each coordinate is as Utils::ClampToIndex gives it: the integer part of a position, packed into 16 bits with
+    /// saturation and then clamped to the source, is that of the position clamped first, unless the position lies
+    /// outside the source, where both give the border.
+    __m128i Advance()
     {
-        const std::size_t numFullPairs = directions_ / 2;
-        for (std::size_t pair = 0; pair < numFullPairs; ++pair)
+        __m128i truncated[kNumLanes];
+        for (int lane = 0; lane < kNumLanes; ++lane)
         {
-            const auto offsets = AdvancePair(pair);
-            destination[2 * pair] = source[offsets[0]];
-            destination[2 * pair + 1] = source[offsets[1]];
+            points_[lane] = _mm_add_pd(points_[lane], steps_[lane]);
+            truncated[lane] = _mm_cvttpd_epi32(points_[lane]);
         }
-        if (directions_ % 2 != 0)
-            destination[directions_ - 1] = source[AdvancePair(numFullPairs)[0]];
+        const __m128i coordinates = _mm_packs_epi32(_mm_unpacklo_epi64(truncated[0], truncated[1]),
+                                                    _mm_unpacklo_epi64(truncated[2], truncated[3]));
+        const __m128i clamped = _mm_min_epi16(_mm_max_epi16(coordinates, _mm_setzero_si128()), last_);
+        return _mm_madd_epi16(clamped, rowLength_);
     }
 
 private:
-    static std::size_t NumPairs(int directions) { return (directions + 1) / 2; }
-
-    /// A ray along an axis must stay on its pixel line, whatever the rounding of its direction.
-    static double AlongAxis(double step)
+    /// The two values in the 16-bit lanes of the x and the y of each point.
+    static __m128i RepeatPair(int x, int y)
     {
-        constexpr double kAxisTolerance = 1e-15;
-        return std::abs(step) < kAxisTolerance ? 0.0 : step;
+        const auto pair = static_cast<int>(static_cast<std::uint16_t>(x) | static_cast<std::uint32_t>(y) << 16U);
+        return _mm_set1_epi32(pair);
     }
 
-    /// Each lane as Utils::ClampToIndex gives it: maxpd and minpd choose as std::max(0.0, p) and std::min(last, p)
-    /// do, also for a position that is not a number, and the conversion truncates as a cast does. The two indices
-    /// come out in the lower two of the four ints.
-    static __m128i ClampToIndices(__m128d positions, __m128d last)
-    {
-        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(positions, _mm_setzero_pd()), last));
-    }
-
-    /// The offsets in the source of the pixels of the pair's two points, after their step. By repeated addition: a
-    /// product would round differently, and hit other pixels. An offset of the source's last pixel fits, in every
-    /// platform's size_t, since the source lies in memory.
-    std::array<std::size_t, 2> AdvancePair(std::size_t pair)
-    {
-        const __m128d x = _mm_add_pd(_mm_load_pd(xs_[pair].lanes), _mm_load_pd(xSteps_[pair].lanes));
-        const __m128d y = _mm_add_pd(_mm_load_pd(ys_[pair].lanes), _mm_load_pd(ySteps_[pair].lanes));
-        _mm_store_pd(xs_[pair].lanes, x);
-        _mm_store_pd(ys_[pair].lanes, y);
-
-        // Widened to 64 bits, row times width plus column cannot overflow.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i columns = _mm_unpacklo_epi32(ClampToIndices(x, lastColumn_), zero);
-        const __m128i rows = _mm_unpacklo_epi32(ClampToIndices(y, lastRow_), zero);
-        alignas(16) std::uint64_t offsets[2];
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), _mm_add_epi64(_mm_mul_epu32(rows, width_), columns));
-        return {static_cast<std::size_t>(offsets[0]), static_cast<std::size_t>(offsets[1])};
-    }
-
-    int directions_;
-    std::vector<SLanePair> xSteps_;
-    std::vector<SLanePair> ySteps_;
-    std::vector<SLanePair> xs_;
-    std::vector<SLanePair> ys_;
-    __m128d lastColumn_;
-    __m128d lastRow_;
-    __m128i width_; ///< in the even ints, which the multiplication takes
+    __m128d points_[kNumLanes];
+    __m128d steps_[kNumLanes];
+    __m128i last_;      ///< the last column and row, for each point
+    __m128i rowLength_; ///< 1 and the source's width, for each point: the weights of column and row in an offset
 };
+
+/// Writes `numLanes` neighbouring columns of the polar image, one row for each distance.
+void WalkGroup(CRayGroup& rays, int numLanes, unsigned char* column, int rowLength, int distances,
+               const unsigned char* source)
+{
+    for (int distance = 0; distance < distances; ++distance, column += rowLength)
+    {
+        alignas(16) std::uint32_t offsets[CRayGroup::kNumLanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets), rays.Advance());
+        for (int lane = 0; lane < numLanes; ++lane)
+            column[lane] = source[offsets[lane]];
+    }
+}
+
+/// The same walk for what CRayGroup cannot take, a direction and a pixel at a time.
+void WalkEach(unsigned char* destination, const std::vector<Utils::SPoint2D<double>>& steps, int distances,
+              const Utils::SPoint2D<double>& centre, const unsigned char* source, int sourceWidth, int sourceHeight)
+{
+    const std::size_t directions = steps.size();
+    for (std::size_t column = 0; column < directions; ++column)
+    {
+        auto point = centre;
+        for (int distance = 0; distance < distances; ++distance)
+        {
+            point.x += steps[column].x;
+            point.y += steps[column].y;
+            // Widened to size_t, row times width plus column cannot overflow, since the source lies in memory.
+            const auto row = static_cast<std::size_t>(Utils::ClampToIndex(point.y, sourceHeight));
+            destination[distance * directions + column] =
+                source[row * sourceWidth + Utils::ClampToIndex(point.x, sourceWidth)];
+        }
+    }
+}
 
 } // namespace
 
@@ -112,9 +144,24 @@ void CCircleUnwrapFilter::SetCentre(const Utils::SPoint2D<double>& centre)
 void CCircleUnwrapFilter::Unwrap(unsigned char* destination, int directions, int distances, const unsigned char* source,
                                  int sourceWidth, int sourceHeight) const
 {
-    CRays rays(directions, centre_, sourceWidth, sourceHeight);
-    for (int distance = 0; distance < distances; ++distance, destination += directions)
-        rays.Advance(destination, source);
+    const auto steps = GetSteps(directions);
+    if (!CRayGroup::CanWalk(centre_, distances, sourceWidth, sourceHeight))
+    {
+        WalkEach(destination, steps, distances, centre_, source, sourceWidth, sourceHeight);
+        return;
+    }
+    // Direction by direction, each point moves by repeated addition: a product would round differently, and hit
+    // other pixels. The four of a group stay in registers all the way out.
+    for (int first = 0; first < directions; first += CRayGroup::kNumLanes)
+    {
+        const int numLanes = std::min(CRayGroup::kNumLanes, directions - first);
+        CRayGroup rays(steps.data() + first, numLanes, centre_, sourceWidth, sourceHeight);
+        // With a constant count, the compiler unrolls the writes of a full group.
+        if (numLanes == CRayGroup::kNumLanes)
+            WalkGroup(rays, CRayGroup::kNumLanes, destination + first, directions, distances, source);
+        else
+            WalkGroup(rays, numLanes, destination + first, directions, distances, source);
+    }
 }
 
 void CCircleUnwrapFilter::Apply(VelnorImage& destination, const VelnorImage& source) const

@@ -80,6 +80,35 @@ TEST(CircleUnwrap, ReadsWhatAPlainWalkAlongEachDirectionReads)
     }
 }
 
+TEST(CircleUnwrap, ReadsWhatAPlainWalkReadsInSourcesAndFromCentresAtTheLimitsOfItsLanes)
+{
+    // Columns and rows up to 32767 fit 16-bit lanes, and 20 steps leave the source on the long side.
+    constexpr int kDistances = 20;
+    const struct
+    {
+        int width;
+        int height;
+        Utils::SPoint2D<double> centre;
+    } cases[] = {
+        {32767, 3, {32760.0, 1.0}}, // the widest source in lanes
+        {32768, 3, {32760.0, 1.0}}, // one column more
+        {2, 32768, {1.0, 32760.0}}, // the highest
+        {2, 32769, {1.0, 32760.0}}, // one row more
+        {16, 13, {1.07e9, 6.0}},    // positions far off that truncate to ints
+        {16, 13, {7.0, 3e9}},       // and beyond the range of ints
+    };
+    for (const auto& test : cases)
+    {
+        const auto source = ToImage(Synthetic::MakeNoise(test.width, test.height, 5));
+        GreyImage polar(33, kDistances);
+        CCircleUnwrapFilter filter;
+        filter.SetCentre(test.centre);
+        filter.Apply(polar, MakeView(source));
+        EXPECT_EQ(PixelsOf(polar), UnwrapOneByOne(source, test.centre, 33, kDistances))
+            << test.width << " by " << test.height << " from " << test.centre.x << ", " << test.centre.y;
+    }
+}
+
 TEST(AnnulusUnwrap, InterpolatesAndExtrapolatesOnlyBeforeTheImage)
 {
     const auto source = MakeImage(2, 1, {100, 200});
