@@ -2,8 +2,14 @@
 
 #include "ImageFilter/ImageFilterError.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace Velnor::ImageFilter
@@ -215,27 +221,116 @@ CClaheFilter::Bins CClaheFilter::MapLevels(const Bins& greyOfBin) const
     return greyOfLevel;
 }
 
+/// Interpolates four pixels of a row at a time, in 16-bit lanes, for a sub-block of at most 32767 pixels.
+///
+/// Each of the four maps is weighed by the product of the pixel's distances to the far sides across and down: the sum
+/// of InterpolateSubBlock multiplied out, the same in integers. The weights fit 16 bits, and
+/// the sums, at most 255 times the area, fit the 24 bits of a float's mantissa. Divided by the area in floats, a sum
+/// that is no multiple of it lies at least 1 / area, more than 2^-15, below the next level, and a float next to a
+/// level below 256 lies within 2^-17 of it: the rounded quotient truncates to the exact one.
+class CClaheFilter::CPackedInterpolation
+{
+public:
+    static bool Fits(std::uint32_t width, std::uint32_t height)
+    {
+        return std::uint64_t{width} * height <= std::numeric_limits<std::int16_t>::max();
+    }
+
+    CPackedInterpolation(const SCornerMaps& maps, std::uint32_t width, std::uint32_t height)
+        : width_(width), height_(height), area_(_mm_set1_ps(static_cast<float>(width * height)))
+    {
+        for (std::uint32_t level = 0; level < kNumBins; ++level)
+            maps_[level] = {
+                static_cast<std::int16_t>(maps.upperLeft[level]), static_cast<std::int16_t>(maps.upperRight[level]),
+                static_cast<std::int16_t>(maps.lowerLeft[level]), static_cast<std::int16_t>(maps.lowerRight[level])};
+    }
+
+    /// Maps the pixels of line `y` of the sub-block from `left` on, while four of them lie before `right`, and gives
+    /// the first that is left.
+    std::uint32_t Map(unsigned char* row, std::uint32_t left, std::uint32_t right, std::uint32_t y) const
+    {
+        const auto upper = static_cast<int>(height_ - y);
+        const auto lower = static_cast<int>(y);
+        const auto across = static_cast<int>(left);
+        __m128i first = PairWeights(across, upper, lower);
+        __m128i second = PairWeights(across + 2, upper, lower);
+        // Four pixels on, modulo 2^16 like the lanes.
+        const __m128i step =
+            _mm_set_epi16(4 * lower, -4 * lower, 4 * upper, -4 * upper, 4 * lower, -4 * lower, 4 * upper, -4 * upper);
+        unsigned char* pixel = row + left;
+        for (const unsigned char* const end = row + right; end - pixel >= kNumLanes; pixel += kNumLanes)
+        {
+            const __m128 firstSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[0], pixel[1]), first));
+            const __m128 secondSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[2], pixel[3]), second));
+            const __m128i sums =
+                _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(2, 0, 2, 0))),
+                              _mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(3, 1, 3, 1))));
+            const __m128i levels = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sums), area_));
+            const __m128i words = _mm_packs_epi32(levels, levels);
+            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+            std::memcpy(pixel, &bytes, sizeof bytes);
+            first = _mm_add_epi16(first, step);
+            second = _mm_add_epi16(second, step);
+        }
+        return static_cast<std::uint32_t>(pixel - row);
+    }
+
+private:
+    static constexpr std::ptrdiff_t kNumLanes = 4;
+
+    /// The maps of the regions upper left, upper right, lower left and lower right, in the order of the weights.
+    struct alignas(8) SLevelMaps
+    {
+        std::int16_t maps[4];
+    };
+
+    /// The weights of the pixels at x and x + 1, on a line that weighs the upper and the lower maps so.
+    __m128i PairWeights(int x, int upper, int lower) const
+    {
+        const int width = static_cast<int>(width_);
+        return _mm_set_epi16(lower * (x + 1), lower * (width - x - 1), upper * (x + 1), upper * (width - x - 1),
+                             lower * x, lower * (width - x), upper * x, upper * (width - x));
+    }
+
+    __m128i MapsOf(unsigned char level, unsigned char nextLevel) const
+    {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(maps_[level].maps)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(maps_[nextLevel].maps)));
+    }
+
+    std::uint32_t width_;
+    std::uint32_t height_;
+    __m128 area_;
+    std::array<SLevelMaps, kNumBins> maps_;
+};
+
 void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& block, const SCornerMaps& maps,
                                        const SPixelSelection& selection) const
 {
     const std::uint32_t width = block.width();
     const std::uint32_t height = block.height();
+    const int top = std::max(block.top(), selection.firstRow);
+    const int bottom = std::min(block.bottom(), selection.endRow);
+    // Packed for the first span that reaches the sub-block.
+    std::optional<CPackedInterpolation> packed;
     // Held apart from the record of the maps, which a written pixel might change as far as the compiler knows.
     const std::uint32_t* const upperLeft = maps.upperLeft.data();
     const std::uint32_t* const upperRight = maps.upperRight.data();
     const std::uint32_t* const lowerLeft = maps.lowerLeft.data();
     const std::uint32_t* const lowerRight = maps.lowerRight.data();
-    const int top = std::max(block.top(), selection.firstRow);
-    const int bottom = std::min(block.bottom(), selection.endRow);
     for (const auto& span : selection.columns)
     {
         const auto left = static_cast<std::uint32_t>(std::max(span.first - block.left(), 0));
         const auto right = static_cast<std::uint32_t>(std::clamp(span.end - block.left(), 0, block.width()));
+        if (left >= right || top >= bottom)
+            continue;
+        if (!packed && CPackedInterpolation::Fits(width, height))
+            packed.emplace(maps, width, height);
         for (int line = top; line < bottom; ++line)
         {
             const auto y = static_cast<std::uint32_t>(line - block.top());
             unsigned char* const row = image[line] + block.left();
-            for (std::uint32_t x = left; x < right; ++x)
+            for (std::uint32_t x = packed ? packed->Map(row, left, right, y) : left; x < right; ++x)
             {
                 const auto level = row[x];
                 const auto upper = (width - x) * upperLeft[level] + x * upperRight[level];

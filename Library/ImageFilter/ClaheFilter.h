@@ -42,6 +42,8 @@ private:
         const Bins& lowerRight;
     };
 
+    class CPackedInterpolation;
+
     void Enhance(GreyImage& image, const SPixelSelection& selection);
     void FindGreyRange(const GreyImage& image);
     void MakeBinTable();

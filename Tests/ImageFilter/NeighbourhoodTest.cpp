@@ -63,6 +63,91 @@ GreyImage Combine(const GreyImage& selected, const SPixelSelection& selection, c
                       [&](int x, int y) { return IsSelected(selection, x, y) ? selected(x, y) : others(x, y); });
 }
 
+/// Where a pixel lies along one axis of the contrast enhancement: the regions whose maps it takes, and its place in
+/// the span between their middles. The span at either end is half a region, and its maps are one region's.
+struct SClaheSpan
+{
+    int before;
+    int after;
+    int offset;
+    int length;
+};
+
+SClaheSpan FindClaheSpan(int position, int regionSize, int numRegions)
+{
+    const int half = regionSize / 2;
+    if (position < half)
+        return {0, 0, position, half};
+    const int before = std::min((position - half) / regionSize, numRegions - 1);
+    const int begin = before * regionSize + half;
+    return before == numRegions - 1 ? SClaheSpan{before, before, position - begin, half}
+                                    : SClaheSpan{before, before + 1, position - begin, regionSize};
+}
+
+bool IsMaskedForClahe(int level)
+{
+    return level == 0 || level == 255;
+}
+
+/// The plain equalisation of the levels in a region, between the darkest and the brightest unmasked level of the
+/// image. Masked levels keep theirs.
+std::array<int, 256> EqualiseRegion(const GreyImage& source, const vigra::Rect2D& region, int darkest, int brightest)
+{
+    std::array<unsigned, 256> counts{};
+    for (int y = region.top(); y < region.bottom(); ++y)
+        for (int x = region.left(); x < region.right(); ++x)
+            counts[source(x, y)] += IsMaskedForClahe(source(x, y)) ? 0 : 1;
+    const unsigned numCounted = std::accumulate(counts.begin(), counts.end(), 0U);
+    const double scale = static_cast<double>(brightest - darkest) / numCounted;
+    std::array<int, 256> map{};
+    unsigned below = 0;
+    for (int level = 0; level < 256; ++level)
+    {
+        below += counts[level];
+        map[level] = IsMaskedForClahe(level)
+                         ? level
+                         : static_cast<int>(std::min<double>(darkest + below * scale, brightest) + 1e-12);
+    }
+    return map;
+}
+
+/// Contrast enhancement where no level is clipped: each region's grey map is its plain equalisation, and each pixel
+/// weighs the maps of the four regions around it by its distances to their middles. An odd region size leaves the
+/// pixels past the last middle as they are.
+GreyImage EqualiseUnclipped(const GreyImage& source, int across, int down)
+{
+    int darkest = 255;
+    int brightest = 0;
+    for (const int level : PixelsOf(source))
+        if (!IsMaskedForClahe(level))
+        {
+            darkest = std::min(darkest, level);
+            brightest = std::max(brightest, level);
+        }
+    const int regionWidth = source.width() / across;
+    const int regionHeight = source.height() / down;
+    std::vector<std::array<int, 256>> maps;
+    for (int row = 0; row < down; ++row)
+        for (int column = 0; column < across; ++column)
+            maps.push_back(EqualiseRegion(source,
+                                          vigra::Rect2D(vigra::Point2D(column * regionWidth, row * regionHeight),
+                                                        vigra::Size2D(regionWidth, regionHeight)),
+                                          darkest, brightest));
+    return PaintImage(source.width(), source.height(), [&](int x, int y) {
+        const auto alongX = FindClaheSpan(x, regionWidth, across);
+        const auto alongY = FindClaheSpan(y, regionHeight, down);
+        const int level = source(x, y);
+        if (alongX.offset >= alongX.length || alongY.offset >= alongY.length)
+            return level;
+        const auto mapAt = [&](int column, int row) { return maps[row * across + column][level]; };
+        const int upper = (alongX.length - alongX.offset) * mapAt(alongX.before, alongY.before) +
+                          alongX.offset * mapAt(alongX.after, alongY.before);
+        const int lower = (alongX.length - alongX.offset) * mapAt(alongX.before, alongY.after) +
+                          alongX.offset * mapAt(alongX.after, alongY.after);
+        return ((alongY.length - alongY.offset) * upper + alongY.offset * lower) / (alongX.length * alongY.length);
+    });
+}
+
 } // namespace
 
 TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
@@ -345,6 +430,29 @@ TEST(Clahe, EnhancesTheSelectedPixelsAsInTheWholeImage)
     GreyImage selected;
     CClaheFilter(4, 4, 2.0).Apply(selected, source, selection);
     EXPECT_EQ(PixelsOf(selected), PixelsOf(Combine(whole, selection, source)));
+}
+
+// With a clip factor of 256, no bin exceeds its limit. The sub-blocks between the regions' middles are wide and narrow,
+// odd and even, and of up to 32767 pixels and one more.
+TEST(Clahe, InterpolatesAsAPlainEqualisationWhereNothingIsClipped)
+{
+    const struct
+    {
+        int width;
+        int height;
+        int across;
+        int down;
+    } cases[] = {
+        {64, 48, 4, 4}, {39, 18, 3, 2}, {70, 33, 2, 3}, {302, 434, 2, 2}, {512, 256, 2, 2},
+    };
+    for (const auto& test : cases)
+    {
+        const auto source = ToImage(MakeNoise(test.width, test.height, 7));
+        auto image = source;
+        CClaheFilter(test.across, test.down, 256.0).Apply(image);
+        EXPECT_EQ(PixelsOf(image), PixelsOf(EqualiseUnclipped(source, test.across, test.down)))
+            << test.width << " by " << test.height << " in " << test.across << " by " << test.down;
+    }
 }
 
 TEST(Clahe, RefusesWhatItCannotDivideOrStretch)
