@@ -70,28 +70,64 @@ void CClaheFilter::Enhance(GreyImage& image, const SPixelSelection& selection)
     if (!(clipFactor_ > 1.0))
         return;
 
-    FindGreyRange(image);
+    // The regions cover the image, so that their counts give its grey range too.
+    const auto levelCounts = CountRegionLevels(image);
+    FindGreyRange(levelCounts);
     if (greyMax_ <= greyMin_)
         VELNOR_THROW(CImageFilterError, "There is something really wrong with the pixel values of the image");
     MakeBinTable();
-    Equalise(image, selection);
+    Equalise(image, levelCounts, selection);
 }
 
-void CClaheFilter::FindGreyRange(const GreyImage& image)
+std::vector<CClaheFilter::Bins> CClaheFilter::CountRegionLevels(const GreyImage& image) const
 {
-    // Level by level below and above the masked ones, so that the compiler takes 16 pixels at a time: a level less 1
-    // puts 0 above all others, and a level plus 1 puts 255 below them.
-    unsigned char belowDarkest = 255;
-    unsigned char aboveBrightest = 0;
-    const unsigned char* const end = image.data() + image.width() * image.height();
-    for (const unsigned char* pixel = image.data(); pixel != end; ++pixel)
+    const vigra::Size2D size(image.width() / regionsAcross_, image.height() / regionsDown_);
+    std::vector<Bins> levelCounts;
+    for (int row = 0; row < regionsDown_; ++row)
+        for (int column = 0; column < regionsAcross_; ++column)
+            levelCounts.push_back(
+                CountLevels(image, vigra::Rect2D(vigra::Point2D(column * size.x, row * size.y), size)));
+    return levelCounts;
+}
+
+CClaheFilter::Bins CClaheFilter::CountLevels(const GreyImage& image, const vigra::Rect2D& region)
+{
+    // In tallies that neighbouring pixels take in turn, so that a run of one level does not wait for its own count.
+    constexpr std::ptrdiff_t kNumTallies = 4;
+    constexpr std::ptrdiff_t kUnrolled = 4 * kNumTallies;
+    std::array<Bins, kNumTallies> tallies{};
+    for (int y = region.top(); y < region.bottom(); ++y)
     {
-        belowDarkest = std::min<unsigned char>(belowDarkest, *pixel - 1);
-        aboveBrightest = std::max<unsigned char>(aboveBrightest, *pixel + 1);
+        const unsigned char* pixel = image[y] + region.left();
+        const unsigned char* const end = pixel + region.width();
+        for (; end - pixel >= kUnrolled; pixel += kUnrolled)
+            for (std::ptrdiff_t i = 0; i < kUnrolled; ++i)
+                ++tallies[i % kNumTallies][pixel[i]];
+        for (; pixel != end; ++pixel)
+            ++tallies[0][*pixel];
     }
-    // Without unmasked levels, the range is empty: from 255 down to 0.
-    greyMin_ = belowDarkest == 255 ? 255 : belowDarkest + 1;
-    greyMax_ = aboveBrightest == 0 ? 0 : aboveBrightest - 1;
+    Bins counts{};
+    for (const auto& tally : tallies)
+        for (std::uint32_t level = 0; level < kNumBins; ++level)
+            counts[level] += tally[level];
+    return counts;
+}
+
+void CClaheFilter::FindGreyRange(const std::vector<Bins>& levelCounts)
+{
+    Bins counts{};
+    for (const auto& region : levelCounts)
+        for (std::uint32_t level = 0; level < kNumBins; ++level)
+            counts[level] += region[level];
+    // Between the masked levels; without unmasked ones, the range is empty: from 255 down to 0.
+    greyMin_ = 255;
+    greyMax_ = 0;
+    for (int level = 1; level < 255; ++level)
+        if (counts[level] > 0)
+        {
+            greyMin_ = std::min(greyMin_, level);
+            greyMax_ = level;
+        }
 }
 
 void CClaheFilter::MakeBinTable()
@@ -100,22 +136,21 @@ void CClaheFilter::MakeBinTable()
     std::iota(binOfGrey_.begin() + greyMin_, binOfGrey_.begin() + greyMax_ + 1, 0U);
 }
 
-void CClaheFilter::Equalise(GreyImage& image, const SPixelSelection& selection) const
+void CClaheFilter::Equalise(GreyImage& image, const std::vector<Bins>& levelCounts,
+                            const SPixelSelection& selection) const
 {
     const vigra::Size2D size(image.width() / regionsAcross_, image.height() / regionsDown_);
     const auto limit = std::max(static_cast<std::uint32_t>(clipFactor_ * size.x * size.y / kNumBins), 1U);
 
     std::vector<Bins> maps;
-    for (int row = 0; row < regionsDown_; ++row)
-        for (int column = 0; column < regionsAcross_; ++column)
-        {
-            const vigra::Rect2D region(vigra::Point2D(column * size.x, row * size.y), size);
-            auto& bins = maps.emplace_back(CountRegionHistogram(image, region));
-            const auto numCounted = std::accumulate(bins.begin(), bins.end(), 0U);
-            ClipAndRedistribute(bins, limit);
-            MakeRegionMap(bins, numCounted);
-            bins = MapLevels(bins);
-        }
+    for (const auto& counts : levelCounts)
+    {
+        auto& bins = maps.emplace_back(MakeHistogram(counts));
+        const auto numCounted = std::accumulate(bins.begin(), bins.end(), 0U);
+        ClipAndRedistribute(bins, limit);
+        MakeRegionMap(bins, numCounted);
+        bins = MapLevels(bins);
+    }
 
     const auto mapAt = [&](int column, int row) -> const Bins& { return maps[row * regionsAcross_ + column]; };
     for (int row = 0; row <= regionsDown_; ++row)
@@ -130,27 +165,11 @@ void CClaheFilter::Equalise(GreyImage& image, const SPixelSelection& selection) 
         }
 }
 
-CClaheFilter::Bins CClaheFilter::CountRegionHistogram(const GreyImage& image, const vigra::Rect2D& region) const
+/// The bins take the counts of the unmasked levels, from the darkest on; the others stay empty.
+CClaheFilter::Bins CClaheFilter::MakeHistogram(const Bins& levelCounts) const
 {
-    // By level, which saves a look-up for each pixel, in tallies that neighbouring pixels take in turn, so that a run
-    // of one level does not wait for its own count. The bins take the levels' counts at the end.
-    constexpr int kNumTallies = 4;
-    std::array<Bins, kNumTallies> tallies{};
-    for (int y = region.top(); y < region.bottom(); ++y)
-    {
-        const unsigned char* const row = image[y];
-        int x = region.left();
-        for (; x + kNumTallies <= region.right(); x += kNumTallies)
-            for (int tally = 0; tally < kNumTallies; ++tally)
-                ++tallies[tally][row[x + tally]];
-        for (; x < region.right(); ++x)
-            ++tallies[0][row[x]];
-    }
     Bins histogram{};
-    for (const auto& tally : tallies)
-        for (std::uint32_t level = 0; level < kNumBins; ++level)
-            histogram[binOfGrey_[level]] += tally[level];
-    histogram[kMaskedBin] = 0;
+    std::copy(levelCounts.begin() + greyMin_, levelCounts.begin() + greyMax_ + 1, histogram.begin());
     return histogram;
 }
 

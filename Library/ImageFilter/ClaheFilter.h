@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Velnor::ImageFilter
 {
@@ -45,10 +46,13 @@ private:
     class CPackedInterpolation;
 
     void Enhance(GreyImage& image, const SPixelSelection& selection);
-    void FindGreyRange(const GreyImage& image);
+    /// The levels' counts of each region, row by row.
+    std::vector<Bins> CountRegionLevels(const GreyImage& image) const;
+    static Bins CountLevels(const GreyImage& image, const vigra::Rect2D& region);
+    void FindGreyRange(const std::vector<Bins>& levelCounts);
     void MakeBinTable();
-    void Equalise(GreyImage& image, const SPixelSelection& selection) const;
-    Bins CountRegionHistogram(const GreyImage& image, const vigra::Rect2D& region) const;
+    void Equalise(GreyImage& image, const std::vector<Bins>& levelCounts, const SPixelSelection& selection) const;
+    Bins MakeHistogram(const Bins& levelCounts) const;
     static void ClipAndRedistribute(Bins& histogram, std::uint32_t limit);
     static void SpreadRemainder(Bins& histogram, std::uint32_t limit, std::uint32_t excess);
     void MakeRegionMap(Bins& histogram, std::uint32_t numCounted) const;
