@@ -4,6 +4,9 @@
 #include "Utils/MatrixFunctions.h"
 #include "Utils/UtilsError.h"
 
+#include <emmintrin.h>
+
+#include <array>
 #include <limits>
 #include <type_traits>
 
@@ -12,8 +15,8 @@ namespace Velnor::Utils
 namespace
 {
 
-namespace ublas = boost::numeric::ublas;
-using Matrix3 = ublas::c_matrix<double, 3, 3>;
+/// Rows of columns.
+using Matrix3 = std::array<std::array<double, 3>, 3>;
 
 struct SPointSums
 {
@@ -24,35 +27,61 @@ struct SPointSums
     double xy = 0.0;
 };
 
+/// A point's coordinates in the two lanes of a register, x in the low one.
+__m128d LoadPoint(const SPoint2D<int>& point)
+{
+    static_assert(sizeof(point) == 2 * sizeof(int));
+    return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&point)));
+}
+
+__m128d LoadPoint(const SPoint2D<double>& point)
+{
+    return _mm_setr_pd(point.x, point.y);
+}
+
+SPoint2D<double> StorePoint(__m128d lanes)
+{
+    return {_mm_cvtsd_f64(lanes), _mm_cvtsd_f64(_mm_unpackhi_pd(lanes, lanes))};
+}
+
+// The sums below keep x in one lane and y in the other: each lane adds and multiplies as the sums of single values
+// would, in the same order, so the results are the same to the bit.
+
 template <typename T>
 SPointSums SumPoints(const CContour<T>& contour)
 {
-    SPointSums sums;
+    __m128d sums = _mm_setzero_pd();
+    __m128d squareSums = _mm_setzero_pd();
+    double productSum = 0.0;
     for (const auto& point : contour)
     {
-        const auto [x, y] = PointToDouble(point);
-        sums.x += x;
-        sums.y += y;
-        sums.xx += x * x;
-        sums.yy += y * y;
-        sums.xy += x * y;
+        const __m128d xy = LoadPoint(point);
+        const __m128d squares = _mm_mul_pd(xy, xy);
+        sums = _mm_add_pd(sums, xy);
+        squareSums = _mm_add_pd(squareSums, squares);
+        productSum += _mm_cvtsd_f64(_mm_mul_sd(xy, _mm_unpackhi_pd(xy, xy)));
     }
-    return sums;
+    const auto [x, y] = StorePoint(sums);
+    const auto [xx, yy] = StorePoint(squareSums);
+    return {x, y, xx, yy, productSum};
 }
 
-/// The sums of (u^2 + v^2) u and (u^2 + v^2) v over the normalised points (u, v).
+/// The sums of (u^2 + v^2) u and (u^2 + v^2) v over the normalised points (u, v). Both lanes form u^2 + v^2, the one
+/// as v^2 + u^2, which is the same sum.
 template <typename T>
 SPoint2D<double> SumThirdMoments(const CContour<T>& contour, const SPoint2D<double>& mean, double scale)
 {
-    SPoint2D<double> sums;
+    const __m128d means = LoadPoint(mean);
+    const __m128d scales = _mm_set1_pd(scale);
+    __m128d sums = _mm_setzero_pd();
     for (const auto& point : contour)
     {
-        const double u = (point.x - mean.x) * scale;
-        const double v = (point.y - mean.y) * scale;
-        sums.x += (u * u + v * v) * u;
-        sums.y += (u * u + v * v) * v;
+        const __m128d uv = _mm_mul_pd(_mm_sub_pd(LoadPoint(point), means), scales);
+        const __m128d squares = _mm_mul_pd(uv, uv);
+        const __m128d squaredLength = _mm_add_pd(squares, _mm_shuffle_pd(squares, squares, 1));
+        sums = _mm_add_pd(sums, _mm_mul_pd(squaredLength, uv));
     }
-    return sums;
+    return StorePoint(sums);
 }
 
 Matrix InvertSecondMoments(const SPointSums& sums, const SPoint2D<double>& mean, double squaredScale)
@@ -74,25 +103,40 @@ Matrix InvertSecondMoments(const SPointSums& sums, const SPoint2D<double>& mean,
     return inverse;
 }
 
-Matrix3 MakeMatrix3(const double (&rows)[3][3])
+Matrix3 Transpose(const Matrix3& matrix)
 {
-    Matrix3 matrix(3, 3);
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            matrix(row, column) = rows[row][column];
-    return matrix;
+    Matrix3 transpose{};
+    for (std::size_t row = 0; row < 3; ++row)
+        for (std::size_t column = 0; column < 3; ++column)
+            transpose[column][row] = matrix[row][column];
+    return transpose;
+}
+
+/// Each element is summed from 0 as the inner index rises, with every product, so that the roundings and the signs of
+/// zeros are those of the matrix library's product that this replaced: stored templates depend on them.
+Matrix3 Multiply(const Matrix3& left, const Matrix3& right)
+{
+    Matrix3 product{};
+    for (std::size_t row = 0; row < 3; ++row)
+        for (std::size_t column = 0; column < 3; ++column)
+        {
+            double sum = 0.0;
+            for (std::size_t inner = 0; inner < 3; ++inner)
+                sum += left[row][inner] * right[inner][column];
+            product[row][column] = sum;
+        }
+    return product;
 }
 
 /// Carries the circle u^2 + v^2 + p u + q v + f = 0 of the normalised frame back to image coordinates.
 CCircle<double> Denormalise(double p, double q, double f, const SPoint2D<double>& mean, double scale)
 {
-    const auto toNormalised = MakeMatrix3({{scale, 0, -scale * mean.x}, {0, scale, -scale * mean.y}, {0, 0, 1}});
-    const auto normalisedConic = MakeMatrix3({{1, 0, p / 2}, {0, 1, q / 2}, {p / 2, q / 2, f}});
-    const Matrix3 halfway = ublas::prod(normalisedConic, toNormalised);
-    const Matrix3 conic = ublas::prod(ublas::trans(toNormalised), halfway);
+    const Matrix3 toNormalised{{{scale, 0, -scale * mean.x}, {0, scale, -scale * mean.y}, {0, 0, 1}}};
+    const Matrix3 normalisedConic{{{1, 0, p / 2}, {0, 1, q / 2}, {p / 2, q / 2, f}}};
+    const Matrix3 conic = Multiply(Transpose(toNormalised), Multiply(normalisedConic, toNormalised));
 
     CEllipse<double> ellipse;
-    ellipse.SetFromConic(conic(0, 0), 2 * conic(0, 1), conic(1, 1), 2 * conic(0, 2), 2 * conic(1, 2), conic(2, 2));
+    ellipse.SetFromConic(conic[0][0], 2 * conic[0][1], conic[1][1], 2 * conic[0][2], 2 * conic[1][2], conic[2][2]);
     return {ellipse.GetCentre(), ellipse.GetSemiAxisA()};
 }
 
