@@ -3,6 +3,7 @@
 #include "Utils/Circle.h"
 #include "Utils/UtilsError.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <limits>
@@ -43,6 +44,24 @@ const auto kSectorBounds = [] {
     return bounds;
 }();
 
+/// The share of a quadrant's direction (u, v) that is v, v / (u + v), falls into one of this many equal steps, which
+/// the guess table maps to a sector.
+constexpr int kGuessSteps = 1024;
+
+/// The sector of the middle of each step. A step that holds an edge guesses one of its sectors, which the confirmation
+/// then refuses for the directions on the other side; any guess is safe, as only a confirmed one is taken.
+const auto kSectorGuesses = [] {
+    std::array<unsigned char, kGuessSteps> guesses{};
+    for (int step = 0; step < kGuessSteps; ++step)
+    {
+        const double share = (step + 0.5) / kGuessSteps;
+        const double slope = share / (1.0 - share);
+        guesses[step] = static_cast<unsigned char>(
+            std::count_if(kEdgeTangents.begin(), kEdgeTangents.end(), [&](double tangent) { return tangent < slope; }));
+    }
+    return guesses;
+}();
+
 /// The sector of GetAngularSector, inlined where it is called for every point.
 inline int FindSector(double dx, double dy)
 {
@@ -57,13 +76,11 @@ inline int FindSector(double dx, double dy)
     const double margin = kEdgeMargin * (u + v);
     if (!(u > margin && v > margin && u + v < std::numeric_limits<double>::infinity()))
         return GetSectorByArcTangent(dx, dy);
-    // The slope guesses the sector without a branch. If both edges of that sector lie clear of the direction, each on
-    // its side, so do all edges, as `v - u * bound` falls as the bound rises, also when rounded: the halving would
-    // give the same sector. Only near an edge does the guess go unconfirmed.
-    const double slope = v / u;
-    int guess = 0;
-    for (const double tangent : kEdgeTangents)
-        guess += tangent < slope ? 1 : 0;
+    // The share of v guesses the sector without a branch. If both edges of that sector lie clear of the direction,
+    // each on its side, so do all edges, as `v - u * bound` falls as the bound rises, also when rounded: the halving
+    // would give the same sector. Only near an edge does the guess go unconfirmed.
+    const int step = std::min(static_cast<int>(v / (u + v) * kGuessSteps), kGuessSteps - 1);
+    const int guess = kSectorGuesses[step];
     if (v - u * kSectorBounds[guess] > margin && v - u * kSectorBounds[guess + 1] < -margin)
         return firstSector + guess;
     // Halving the quadrant's nine sectors, each edge looked at must lie clear of the direction.
