@@ -1,6 +1,7 @@
 #include "ImageFilter/BlobScanner.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -17,32 +18,52 @@ constexpr Utils::SPoint2D<int> kSteps[kNumDirections] = {{1, -1}, {1, 0},  {1, 1
 /// After a step, the search for the next begins this far round: just past the way back.
 constexpr unsigned kTurnAfterStep = 5;
 
+/// The neighbours are gathered into the bytes of a word, one byte each (see GatherNeighbours): this is the direction
+/// of the neighbour in each byte, from the lowest.
+constexpr unsigned kByteDirections[kNumDirections] = {6, 7, 0, 5, 4, 3, 2, 1};
+
 /// The direction of the next step of a trace, by that of the step before and the set neighbours of the pixel reached
-/// (bit d for direction d): the first set one from just past the way back on, clockwise, or that first direction if
-/// none is set. One look-up, so that a step waits for little more than its pixels.
+/// (bit b for the neighbour in byte b of the gathered word): the first set one from just past the way back on,
+/// clockwise, or that first direction if none is set. One look-up, so that a step waits for little more than its
+/// pixels.
 constexpr auto kNextDirection = [] {
     std::array<std::array<unsigned char, 256>, kNumDirections> table{};
     for (unsigned before = 0; before < kNumDirections; ++before)
-        for (unsigned neighbours = 0; neighbours < table[before].size(); ++neighbours)
+        for (unsigned bytes = 0; bytes < table[before].size(); ++bytes)
         {
+            unsigned neighbours = 0; // bit d for direction d
+            for (unsigned byte = 0; byte < kNumDirections; ++byte)
+                neighbours |= (bytes >> byte & 1U) << kByteDirections[byte];
             const unsigned first = (before + kTurnAfterStep) % kNumDirections;
             const unsigned fromFirst = (neighbours | neighbours << kNumDirections) >> first;
             unsigned turn = 0;
             while (turn < kNumDirections && (fromFirst >> turn & 1U) == 0)
                 ++turn;
-            table[before][neighbours] = static_cast<unsigned char>((first + turn) % kNumDirections);
+            table[before][bytes] = static_cast<unsigned char>((first + turn) % kNumDirections);
         }
     return table;
 }();
 
-/// Bit d is set if the neighbour in direction d is. Looking at all eight is faster than stopping at the first, since
-/// the way of a boundary cannot be predicted.
-unsigned GatherNeighbours(const unsigned char* pixel, const std::array<std::ptrdiff_t, kNumDirections>& offsets)
+std::uint64_t LoadFour(const unsigned char* pixels)
 {
-    unsigned neighbours = 0;
-    for (unsigned direction = 0; direction < kNumDirections; ++direction)
-        neighbours += unsigned{pixel[offsets[direction]]} << direction;
-    return neighbours;
+    std::uint32_t four = 0;
+    std::memcpy(&four, pixels, sizeof(four));
+    return four;
+}
+
+/// Bit b is set if the neighbour in byte b of kByteDirections is. Each pixel is 0 or 1, and the pixel must not lie on
+/// the border. The row above is read from one left of the pixel, the row below from two left, so that neither read
+/// leaves the image; the bytes that are not neighbours are masked off. The word's bytes, each 0 or 1, are then packed
+/// into the top byte by a product whose partial products never meet (little-endian, as SSE2 platforms are).
+/// Looking at all eight is faster than stopping at the first, since the way of a boundary cannot be predicted.
+unsigned GatherNeighbours(const unsigned char* pixel, std::ptrdiff_t stride)
+{
+    constexpr std::uint64_t kFirstThree = 0x010101;
+    constexpr std::uint64_t kLastThree = 0x01010100;
+    const std::uint64_t bytes = (LoadFour(pixel - stride - 1) & kFirstThree) | std::uint64_t{pixel[-1]} << 24 |
+                                (LoadFour(pixel + stride - 2) & kLastThree) << 24 | std::uint64_t{pixel[1]} << 56;
+    constexpr std::uint64_t kPackBytes = 0x0102040810204080;
+    return static_cast<unsigned>(bytes * kPackBytes >> 56);
 }
 
 /// The first column from x on that holds a 1, or `end`. Edge images are sparse, so this is where the scan lives.
@@ -125,7 +146,7 @@ int CBlobScanner::TraceBoundary(Utils::CContour<int>& points, bool allLaps, int 
     const std::ptrdiff_t start = position_.y * stride + position_.x;
     // The first search begins at direction 0, just past the way back of a step in direction 3.
     constexpr unsigned kBeforeStart = (kNumDirections - kTurnAfterStep) % kNumDirections;
-    const unsigned firstDirection = kNextDirection[kBeforeStart][GatherNeighbours(pixels + start, offsets)];
+    const unsigned firstDirection = kNextDirection[kBeforeStart][GatherNeighbours(pixels + start, stride)];
 
     Point point = position_;
     std::ptrdiff_t offset = start;
@@ -137,7 +158,7 @@ int CBlobScanner::TraceBoundary(Utils::CContour<int>& points, bool allLaps, int 
     {
         point = {point.x + kSteps[direction].x, point.y + kSteps[direction].y};
         offset += offsets[direction];
-        direction = kNextDirection[direction][GatherNeighbours(pixels + offset, offsets)];
+        direction = kNextDirection[direction][GatherNeighbours(pixels + offset, stride)];
         visited[offset] = 1;
         points.Append(point);
         if (offset != start)
