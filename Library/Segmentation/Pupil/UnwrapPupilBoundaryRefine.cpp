@@ -6,8 +6,11 @@
 #include "Segmentation/StandardImageSize.h"
 #include "Utils/BoundingBox.h"
 #include "Utils/CircleFitting.h"
+#include "Utils/Signal.h"
 
+#include <array>
 #include <bitset>
+#include <cstdint>
 
 namespace Velnor::Segmentation
 {
@@ -49,14 +52,83 @@ struct SSectorProfile
     int numCleanColumns;      ///< without a reflection
 };
 
+/// A rise, from one grey level to the next, lies in [-kMaxRise, kMaxRise]; its key for CMedianKeys is the rise plus
+/// kMaxRise, so that keys sort as rises do.
+constexpr int kMaxRise = 255;
+constexpr int kLeastRiseKey = 0;
+constexpr int kGreatestRiseKey = 2 * kMaxRise;
+
+/// The median rises of rows, taken by counting keys, CMedianKeys::kNumSets rows at a time. A row's rises are padded to
+/// a fixed count with as many of the least key as of the greatest, which moves neither middle value: padding comes in
+/// pairs, so that rows with odd and with even numbers of rises are batched apart.
+class CRowMedians
+{
+public:
+    explicit CRowMedians(std::vector<double>& profile) : profile_(profile) {}
+
+    /// Sets the row's median of 1 to kSectorWidth rises, now or by Finish.
+    void Add(int row, const int* rises, int numRises)
+    {
+        auto& batch = batches_[numRises % 2];
+        const int set = batch.numRows;
+        const int numPads = (batch.count - numRises) / 2;
+        for (int i = 0; i < numPads; ++i)
+            batch.keys(set, i) = kLeastRiseKey;
+        for (int i = 0; i < numRises; ++i)
+            batch.keys(set, numPads + i) = static_cast<std::int16_t>(rises[i] + kMaxRise);
+        for (int i = numPads + numRises; i < batch.count; ++i)
+            batch.keys(set, i) = kGreatestRiseKey;
+        batch.rows[set] = row;
+        if (++batch.numRows == CMedianKeys::kNumSets)
+            Take(batch);
+    }
+
+    void Finish()
+    {
+        for (auto& batch : batches_)
+            if (batch.numRows > 0)
+                Take(batch);
+    }
+
+private:
+    struct SBatch
+    {
+        explicit SBatch(int numKeys) : count(numKeys), keys(numKeys, kGreatestRiseKey + 1) {}
+
+        int count;
+        CMedianKeys keys;
+        std::array<int, CMedianKeys::kNumSets> rows{};
+        int numRows = 0;
+    };
+
+    /// The mean of the two middle rises, as SelectMedian forms it: their sum is exact, and so is the mean of one rise
+    /// with itself.
+    void Take(SBatch& batch)
+    {
+        const auto middles = batch.keys.SelectMiddle(batch.numRows);
+        for (int set = 0; set < batch.numRows; ++set)
+        {
+            const double lower = batch.keys(set, middles[set].first) - kMaxRise;
+            const double upper = batch.keys(set, middles[set].second) - kMaxRise;
+            profile_[batch.rows[set]] = (lower + upper) * 0.5;
+        }
+        batch.numRows = 0;
+    }
+
+    std::vector<double>& profile_;
+    std::array<SBatch, 2> batches_{SBatch(kSectorWidth), SBatch(kSectorWidth - 1)}; ///< by the parity of the rises
+};
+static_assert(kSectorWidth % 2 == 0, "the batch of even rows holds a whole sector's rises");
+
 SSectorProfile MeasureSector(const GreyImage& band)
 {
     std::bitset<kSectorWidth> hasReflection;
     std::vector<double> profile(band.height() - 1);
+    CRowMedians medians(profile);
     int numSearchedRows = band.height() - 3;
     for (int row = 0; row < band.height() - 1; ++row)
     {
-        double rises[kSectorWidth];
+        int rises[kSectorWidth];
         int numRises = 0;
         for (int column = 0; column < kSectorWidth; ++column)
         {
@@ -66,10 +138,11 @@ SSectorProfile MeasureSector(const GreyImage& band)
                 rises[numRises++] = band(column, row + 1) - band(column, row);
         }
         if (numRises > 0)
-            profile[row] = SelectMedian(rises, numRises);
+            medians.Add(row, rises, numRises);
         else
             --numSearchedRows;
     }
+    medians.Finish();
 
     profile.front() = 0.0;
     SmoothMovingAverage(profile, 3);
