@@ -13,22 +13,7 @@ void DrawDisc(vigra::BasicImage<Pixel>& image, const CCircle<int>& circle, Pixel
             DrawHorizontalSpan(image, circle.GetX() - halfWidth, circle.GetX() + halfWidth, y, value);
     };
 
-    int x = 0;
-    int y = circle.GetRadius();
-    int decision = 1 - y;
-    while (y >= x)
-    {
-        drawRowPair(x, y);
-        drawRowPair(y, x);
-        ++x;
-        if (decision >= 0)
-        {
-            --y;
-            decision += 2 * (x - y) + 1;
-        }
-        else
-            decision += 2 * x + 1;
-    }
+    ForEachDiscSpan(circle.GetRadius(), drawRowPair);
 }
 
 } // namespace

@@ -226,6 +226,22 @@ TEST(Rasterise, DiscMaskVisitsWhatWouldBePainted)
     }
 }
 
+TEST(Rasterise, DiscPixelsComeInTheMasksOrder)
+{
+    // Inside, across sides and corners, outside, larger than the image, of no pixels and of one in a corner.
+    const CCircle<int> circles[] = {{10, 10, 6},  {1, 18, 7}, {-30, 5, 4}, {10, 10, 100},
+                                    {10, 10, -1}, {23, 0, 0}, {12, 25, 8}, {5, 5, 13}};
+    for (const auto& circle : circles)
+    {
+        const vigra::Size2D size(24, 20);
+        std::vector<SPoint2D<int>> byMask;
+        std::vector<SPoint2D<int>> bySpans;
+        CDiscMask(circle, size).ForEachPixel([&](int x, int y) { byMask.push_back({x, y}); });
+        ForEachDiscPixel(circle, size, [&](int x, int y) { bySpans.push_back({x, y}); });
+        EXPECT_TRUE(bySpans == byMask) << circle.GetX() << ", " << circle.GetY() << ", " << circle.GetRadius();
+    }
+}
+
 TEST(Rasterise, FillAboveParabolaRoundsAndClamps)
 {
     const auto fill = [](const CParabola<double>& parabola) {

@@ -43,7 +43,7 @@ SCandidateStatistics CDiscStatistics::Measure(const Utils::CCircle<int>& circle)
 {
     vigra::FindAverageAndVariance<unsigned char> dark;
     double numBright = 0.0;
-    Utils::CDiscMask(circle, working_.size()).ForEachPixel([&](int x, int y) {
+    Utils::ForEachDiscPixel(circle, working_.size(), [&](int x, int y) {
         if (working_(x, y) >= brightLevel_)
             ++numBright;
         else
