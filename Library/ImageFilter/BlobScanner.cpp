@@ -1,5 +1,7 @@
 #include "ImageFilter/BlobScanner.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -66,9 +68,21 @@ unsigned GatherNeighbours(const unsigned char* pixel, std::ptrdiff_t stride)
     return static_cast<unsigned>(bytes * kPackBytes >> 56);
 }
 
-/// The first column from x on that holds a 1, or `end`. Edge images are sparse, so this is where the scan lives.
+/// The first column from x on that holds a 1, or `end`; every column holds 0 or 1. Edge images are sparse, so this is
+/// where the scan lives. The next 16 columns are looked at in place: on a busy edge image most gaps are short, and a
+/// call of the library's search would cost more than the search. Longer gaps go on to it.
 int FindOne(const unsigned char* row, int x, int end)
 {
+    constexpr int kBlockSize = 16;
+    if (x + kBlockSize <= end)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const unsigned isClear = _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128()));
+        constexpr unsigned kAllClear = (1U << kBlockSize) - 1;
+        if (isClear != kAllClear)
+            return x + __builtin_ctz(~isClear);
+        x += kBlockSize;
+    }
     const void* const found = x < end ? std::memchr(row + x, 1, end - x) : nullptr;
     return found ? static_cast<int>(static_cast<const unsigned char*>(found) - row) : end;
 }
