@@ -3,6 +3,8 @@
 #include "Utils/Circle.h"
 #include "Utils/UtilsError.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <bitset>
@@ -100,6 +102,26 @@ inline int FindSector(double dx, double dy)
     return firstSector + first;
 }
 
+/// The x of two points in the low and high lanes of one register, their y in another.
+struct SPointPair
+{
+    __m128d x;
+    __m128d y;
+};
+
+SPointPair LoadPointPair(const SPoint2D<int>* points)
+{
+    static_assert(sizeof(SPoint2D<int>) == 2 * sizeof(int));
+    const __m128i xy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(points));
+    const __m128i xxyy = _mm_shuffle_epi32(xy, _MM_SHUFFLE(3, 1, 2, 0));
+    return {_mm_cvtepi32_pd(xxyy), _mm_cvtepi32_pd(_mm_unpackhi_epi64(xxyy, xxyy))};
+}
+
+SPointPair LoadPointPair(const SPoint2D<double>* points)
+{
+    return {_mm_setr_pd(points[0].x, points[1].x), _mm_setr_pd(points[0].y, points[1].y)};
+}
+
 } // namespace
 
 int GetAngularSector(double dx, double dy)
@@ -139,9 +161,25 @@ SExtent<T> CContour<T>::GetExtent() const
 template <typename T>
 double CContour<T>::GetRmsDistance(const CCircle<double>& circle) const
 {
+    // The squared errors of two points at a time, each lane as GetDistance and Square form them; they are added one by
+    // one, in the order of the points.
+    const __m128d centreX = _mm_set1_pd(circle.GetX());
+    const __m128d centreY = _mm_set1_pd(circle.GetY());
+    const __m128d radius = _mm_set1_pd(circle.GetRadius());
     double sum = 0.0;
-    for (const auto& point : points_)
-        sum += Square(GetDistance(point, circle.GetCentre()) - circle.GetRadius());
+    std::size_t i = 0;
+    for (; i + 2 <= points_.size(); i += 2)
+    {
+        const auto [x, y] = LoadPointPair(points_.data() + i);
+        const __m128d dx = _mm_sub_pd(x, centreX);
+        const __m128d dy = _mm_sub_pd(y, centreY);
+        const __m128d error = _mm_sub_pd(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))), radius);
+        const __m128d squares = _mm_mul_pd(error, error);
+        sum += _mm_cvtsd_f64(squares);
+        sum += _mm_cvtsd_f64(_mm_unpackhi_pd(squares, squares));
+    }
+    for (; i < points_.size(); ++i)
+        sum += Square(GetDistance(points_[i], circle.GetCentre()) - circle.GetRadius());
     return std::sqrt(sum / GetNumPoints());
 }
 
