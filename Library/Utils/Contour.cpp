@@ -50,16 +50,34 @@ const auto kSectorBounds = [] {
 /// the guess table maps to a sector.
 constexpr int kGuessSteps = 1024;
 
-/// The sector of the middle of each step. A step that holds an edge guesses one of its sectors, which the confirmation
-/// then refuses for the directions on the other side; any guess is safe, as only a confirmed one is taken.
+/// An edge whose share, tangent / (1 + tangent), lies this far from every share of a step, at least, is clear of every
+/// direction whose share the step holds: `v - u * tangent` is (u + v) (1 + tangent) times the difference of the shares,
+/// so that it passes the margin a thousandfold, while its roundings, and those of the share, are some 1e-15 (u + v).
+constexpr double kSureShareDistance = 1e-6;
+
+struct SSectorGuess
+{
+    unsigned char sector; ///< that of the middle of the step
+    bool isSure;          ///< every edge lies clear of the whole step: the sector is that of every share in it
+};
+
+/// By step. A step that holds an edge guesses one of its sectors, which the confirmation then refuses for the
+/// directions on the other side; any guess is safe, as only a confirmed or a sure one is taken.
 const auto kSectorGuesses = [] {
-    std::array<unsigned char, kGuessSteps> guesses{};
+    std::array<SSectorGuess, kGuessSteps> guesses{};
     for (int step = 0; step < kGuessSteps; ++step)
     {
         const double share = (step + 0.5) / kGuessSteps;
         const double slope = share / (1.0 - share);
-        guesses[step] = static_cast<unsigned char>(
-            std::count_if(kEdgeTangents.begin(), kEdgeTangents.end(), [&](double tangent) { return tangent < slope; }));
+        const double first = static_cast<double>(step) / kGuessSteps;
+        const double last = (step + 1.0) / kGuessSteps;
+        const auto isClear = [&](double tangent) {
+            const double edgeShare = tangent / (1.0 + tangent);
+            return edgeShare < first - kSureShareDistance || edgeShare > last + kSureShareDistance;
+        };
+        guesses[step] = {static_cast<unsigned char>(std::count_if(kEdgeTangents.begin(), kEdgeTangents.end(),
+                                                                  [&](double tangent) { return tangent < slope; })),
+                         std::all_of(kEdgeTangents.begin(), kEdgeTangents.end(), isClear)};
     }
     return guesses;
 }();
@@ -78,11 +96,14 @@ inline int FindSector(double dx, double dy)
     const double margin = kEdgeMargin * (u + v);
     if (!(u > margin && v > margin && u + v < std::numeric_limits<double>::infinity()))
         return GetSectorByArcTangent(dx, dy);
-    // The share of v guesses the sector without a branch. If both edges of that sector lie clear of the direction,
-    // each on its side, so do all edges, as `v - u * bound` falls as the bound rises, also when rounded: the halving
-    // would give the same sector. Only near an edge does the guess go unconfirmed.
+    // The share of v guesses the sector, and away from the edges it knows it. Otherwise, if both edges of the guessed
+    // sector lie clear of the direction, each on its side, so do all edges, as `v - u * bound` falls as the bound
+    // rises, also when rounded: the halving would give the same sector. Only near an edge does the guess go
+    // unconfirmed.
     const int step = std::min(static_cast<int>(v / (u + v) * kGuessSteps), kGuessSteps - 1);
-    const int guess = kSectorGuesses[step];
+    const auto [guess, isSure] = kSectorGuesses[step];
+    if (isSure)
+        return firstSector + guess;
     if (v - u * kSectorBounds[guess] > margin && v - u * kSectorBounds[guess + 1] < -margin)
         return firstSector + guess;
     // Halving the quadrant's nine sectors, each edge looked at must lie clear of the direction.

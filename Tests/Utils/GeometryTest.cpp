@@ -64,14 +64,15 @@ TEST(Contour, SectorsAreThoseOfTheArcTangent)
         return ClampToIndex((std::atan2(dy, dx) + kPi) * 180.0 / kPi / 10.0, 37) % 36;
     };
     // Offsets of pixels from a pixel and from fitted centres; directions on each edge and a little off it, where the
-    // arc tangent's roundings decide; and what is not a finite number.
+    // arc tangent's roundings decide, and a few millionths of a radian off it, where the sector begins to be known
+    // without a look at the edges; and what is not a finite number.
     std::vector<SPoint2D<double>> directions;
     for (const double centre : {0.0, 0.5, 0.318309886183791})
         for (int dy = -300; dy <= 300; ++dy)
             for (int dx = -300; dx <= 300; ++dx)
                 directions.push_back({dx - centre, dy - centre});
     for (int edge = 0; edge < 36; ++edge)
-        for (const double offAngle : {-1e-9, -1e-12, 0.0, 1e-12, 1e-9})
+        for (const double offAngle : {-1e-5, -2e-6, -1e-6, -1e-9, -1e-12, 0.0, 1e-12, 1e-9, 1e-6, 2e-6, 1e-5})
             for (const double radius : {1.0, 7.5, 640.0})
                 directions.push_back(PolarToCartesian((edge * 10.0 - 180.0) * kPi / 180.0 + offAngle, radius));
     const double infinity = std::numeric_limits<double>::infinity();
