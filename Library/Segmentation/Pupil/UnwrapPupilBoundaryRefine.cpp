@@ -8,6 +8,8 @@
 #include "Utils/CircleFitting.h"
 #include "Utils/Signal.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -83,6 +85,29 @@ public:
             Take(batch);
     }
 
+    /// The same for a row of kSectorWidth rises from `inner` to `outer`, none left out.
+    void AddWhole(int row, const unsigned char* inner, const unsigned char* outer)
+    {
+        auto& batch = batches_[0];
+        const int set = batch.numRows;
+        std::int16_t* const keys = &batch.keys(set, 0);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i offset = _mm_set1_epi16(kMaxRise);
+        constexpr int kBlockSize = 16;
+        for (int column = 0; column < kSectorWidth; column += kBlockSize)
+        {
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + column));
+            const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outer + column));
+            const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(to, zero), _mm_unpacklo_epi8(from, zero));
+            const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(to, zero), _mm_unpackhi_epi8(from, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column), _mm_add_epi16(low, offset));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column + kBlockSize / 2), _mm_add_epi16(high, offset));
+        }
+        batch.rows[set] = row;
+        if (++batch.numRows == CMedianKeys::kNumSets)
+            Take(batch);
+    }
+
     void Finish()
     {
         for (auto& batch : batches_)
@@ -118,7 +143,18 @@ private:
     std::vector<double>& profile_;
     std::array<SBatch, 2> batches_{SBatch(kSectorWidth), SBatch(kSectorWidth - 1)}; ///< by the parity of the rises
 };
-static_assert(kSectorWidth % 2 == 0, "the batch of even rows holds a whole sector's rises");
+static_assert(kSectorWidth == 32, "a row is two blocks of 16 pixels, and the batch of even rows holds all of them");
+
+/// Whether any of the kSectorWidth pixels is brighter than kReflectionLevel.
+bool HasReflection(const unsigned char* pixels)
+{
+    const __m128i level = _mm_set1_epi8(static_cast<char>(kReflectionLevel));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + kSectorWidth / 2));
+    const __m128i greatest = _mm_max_epu8(first, second);
+    constexpr int kAllEqual = 0xFFFF;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(greatest, level), level)) != kAllEqual;
+}
 
 SSectorProfile MeasureSector(const GreyImage& band)
 {
@@ -128,6 +164,11 @@ SSectorProfile MeasureSector(const GreyImage& band)
     int numSearchedRows = band.height() - 3;
     for (int row = 0; row < band.height() - 1; ++row)
     {
+        if (!HasReflection(band[row]))
+        {
+            medians.AddWhole(row, band[row], band[row + 1]);
+            continue;
+        }
         int rises[kSectorWidth];
         int numRises = 0;
         for (int column = 0; column < kSectorWidth; ++column)
