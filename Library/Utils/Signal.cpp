@@ -67,6 +67,54 @@ bool IsHighestNearby(const double* data, int count, int i, int reach)
                         [&](double value) { return value > data[i]; });
 }
 
+/// Two adjacent samples, at any offset, which SSE2 loads, adds or divides at once.
+using SamplePair = double __attribute__((vector_size(16), aligned(alignof(double)), may_alias));
+
+SamplePair LoadPair(const double* values)
+{
+    return *reinterpret_cast<const SamplePair*>(values);
+}
+
+void StorePair(double* values, SamplePair pair)
+{
+    *reinterpret_cast<SamplePair*>(values) = pair;
+}
+
+constexpr int kPairsPerBlock = 8; ///< of windows summed side by side, two in each register
+
+/// The means of the `2 * numPairs` windows of `span` values that start at values[0], values[1], ...
+template <int numPairs>
+void AveragePairsOfWindows(const double* values, int span, double* means)
+{
+    SamplePair sums[numPairs] = {};
+    for (int term = 0; term < span; ++term)
+        for (int pair = 0; pair < numPairs; ++pair)
+            sums[pair] += LoadPair(values + 2 * pair + term);
+    const SamplePair divisor{static_cast<double>(span), static_cast<double>(span)};
+    for (int pair = 0; pair < numPairs; ++pair)
+        StorePair(means + 2 * pair, sums[pair] / divisor);
+}
+
+/// The means of the `numWindows` windows of `span` values that start at values[0], values[1], ...
+void AverageFullWindows(const double* values, int numWindows, int span, double* means)
+{
+    // Each window is summed from its left end and then divided. A running sum, or weighting each term, rounds
+    // differently, and that moves the iris of some eyes by a pixel. So windows side by side keep their sums in lanes
+    // of their own, and each adds its terms in order.
+    int window = 0;
+    for (; window + 2 * kPairsPerBlock <= numWindows; window += 2 * kPairsPerBlock)
+        AveragePairsOfWindows<kPairsPerBlock>(values + window, span, means + window);
+    for (; window + 2 <= numWindows; window += 2)
+        AveragePairsOfWindows<1>(values + window, span, means + window);
+    if (window < numWindows)
+    {
+        double sum = 0.0;
+        for (int term = 0; term < span; ++term)
+            sum += values[window + term];
+        means[window] = sum / span;
+    }
+}
+
 /// The means of the first 1, 3, 5, ... values.
 template <typename Source, typename Destination>
 void AverageGrowingWindows(Source source, Destination destination, int numWindows)
@@ -376,14 +424,9 @@ void SmoothMovingAverage(std::vector<double>& values, int span)
     const int half = span / 2;
     const int numFullWindows = count - 2 * half;
 
-    // Each window is summed from its left end and then divided. A running sum, or weighting each term, rounds
-    // differently, and that moves the iris of some eyes by a pixel.
     std::vector<double> smoothed(count);
-    for (int term = 0; term < span; ++term)
-        for (int i = 0; i < numFullWindows; ++i)
-            smoothed[half + i] += values[i + term];
-    for (double& sum : smoothed)
-        sum /= span;
+    if (numFullWindows > 0)
+        AverageFullWindows(values.data(), numFullWindows, span, smoothed.data() + half);
 
     const int numEndWindows = std::min(half, (count + 1) / 2);
     AverageGrowingWindows(values.begin(), smoothed.begin(), numEndWindows);

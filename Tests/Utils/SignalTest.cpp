@@ -196,3 +196,52 @@ TEST(Peaks, FollowTheRules)
         EXPECT_EQ(indices, test.peaks) << test.what;
     }
 }
+
+namespace
+{
+
+std::vector<double> MakeCounts(int count, unsigned seed, int spread)
+{
+    const auto noise = Synthetic::MakeNoise(count, 1, seed, 0, spread).pixels;
+    return {noise.begin(), noise.end()};
+}
+
+/// Each full window summed from its left end, one window after the other.
+std::vector<double> SmoothWindowByWindow(const std::vector<double>& values, int span)
+{
+    auto smoothed = values;
+    for (int i = span / 2; i + span / 2 < static_cast<int>(values.size()); ++i)
+    {
+        double sum = 0.0;
+        for (int term = 0; term < span; ++term)
+            sum += values[i - span / 2 + term];
+        smoothed[i] = sum / span;
+    }
+    return smoothed;
+}
+
+} // namespace
+
+TEST(MovingAverage, AddsTheTermsOfEachWindowInOrder)
+{
+    // Grey histograms smoothed ever wider, as the iris threshold does; the sums of the later spans round.
+    std::vector<int> spans{15};
+    for (int span = 3; span < 50; span += 2)
+        spans.push_back(span);
+    for (const int count : {1, 2, 3, 14, 15, 16, 17, 33, 64, 256, 301})
+        for (const int spread : {1, 255})
+        {
+            auto values = MakeCounts(count, count, spread);
+            for (auto& value : values)
+                value *= value * 97; // counts up to about 6 million
+            for (const int span : spans)
+            {
+                auto smoothed = values;
+                SmoothMovingAverage(smoothed, span);
+                const auto expected = SmoothWindowByWindow(values, span);
+                for (int i = span / 2; i + span / 2 < count; ++i)
+                    ASSERT_EQ(smoothed[i], expected[i]) << count << " " << spread << " " << span << " " << i;
+                values = smoothed;
+            }
+        }
+}
