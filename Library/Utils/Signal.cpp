@@ -53,21 +53,13 @@ int KeepIf(double* values, int count, Predicate predicate)
     return kept;
 }
 
-/// The sign of the step from sample i to the next; 0 at the last sample.
-int GetSlope(const double* data, int count, int i)
-{
-    if (i + 1 >= count || data[i + 1] == data[i])
-        return 0;
-    return data[i + 1] > data[i] ? 1 : -1;
-}
-
 bool IsHighestNearby(const double* data, int count, int i, int reach)
 {
     return std::none_of(data + std::max(i - reach, 0), data + std::min(i + reach + 1, count),
                         [&](double value) { return value > data[i]; });
 }
 
-/// Two adjacent samples, at any offset, which SSE2 loads, adds or divides at once.
+/// Two adjacent samples, at any offset, which SSE2 loads, compares, adds or divides at once.
 using SamplePair = double __attribute__((vector_size(16), aligned(alignof(double)), may_alias));
 
 SamplePair LoadPair(const double* values)
@@ -78,6 +70,47 @@ SamplePair LoadPair(const double* values)
 void StorePair(double* values, SamplePair pair)
 {
     *reinterpret_cast<SamplePair*>(values) = pair;
+}
+
+/// One bit for each of up to 64 steps between samples.
+using StepBits = unsigned long long;
+constexpr int kStepsPerWord = 64;
+
+/// The lanes of a comparison of sample pairs, as bits 0 and 1.
+StepBits GetLaneBits(decltype(SamplePair{} < SamplePair{}) lanes)
+{
+    using Lanes = double __attribute__((vector_size(16)));
+    return static_cast<StepBits>(__builtin_ia32_movmskpd(reinterpret_cast<Lanes>(lanes)));
+}
+
+/// Bit k is set in `rises` if the step from sample k to the next rises, and in `holds` if it does not fall: a NaN
+/// step falls.
+struct SSteps
+{
+    StepBits rises = 0;
+    StepBits holds = 0;
+};
+
+/// The steps from the first `numSteps` samples, at most 64, to their next ones.
+SSteps CompareSteps(const double* data, int numSteps)
+{
+    SSteps steps;
+    int step = 0;
+    for (; step + 4 <= numSteps; step += 4)
+    {
+        const SamplePair at = LoadPair(data + step);
+        const SamplePair next = LoadPair(data + step + 1);
+        const SamplePair atLater = LoadPair(data + step + 2);
+        const SamplePair nextLater = LoadPair(data + step + 3);
+        steps.rises |= (GetLaneBits(at < next) | GetLaneBits(atLater < nextLater) << 2) << step;
+        steps.holds |= (GetLaneBits(at <= next) | GetLaneBits(atLater <= nextLater) << 2) << step;
+    }
+    for (; step < numSteps; ++step)
+    {
+        steps.rises |= StepBits{data[step] < data[step + 1]} << step;
+        steps.holds |= StepBits{data[step] <= data[step + 1]} << step;
+    }
+    return steps;
 }
 
 constexpr int kPairsPerBlock = 8; ///< of windows summed side by side, two in each register
@@ -436,17 +469,31 @@ void SmoothMovingAverage(std::vector<double>& values, int span)
 
 std::vector<SPeak> FindPeakCandidates(const double* data, int count, const SPeakRules& rules)
 {
+    // The slope, the sign of the step to the next sample, falls at a sample that is entered by a rise and not left by
+    // one, or entered by a step that does not fall and left by one that does. The steps from 64 samples are compared
+    // at once, and the samples at which the slope falls are taken from a word of bits. The last sample, whose step is
+    // flat, follows a rule of its own.
     std::vector<SPeak> peaks;
     std::optional<SPeak> previous;
-    for (int i = 1; i < count; ++i)
+    const int numSteps = count - 1;
+    StepBits roseInto = 0; // bit 0: the step into the first sample of a word rises
+    StepBits heldInto = 0; // bit 0: ... does not fall
+    for (int first = 0; first < numSteps; first += kStepsPerWord)
     {
-        if (GetSlope(data, count, i) >= GetSlope(data, count, i - 1))
-            continue;
-        const SPeak peak{i, data[i]};
-        if (i == count - 1)
-            peaks.push_back(peak);
-        else if (IsHighestNearby(data, count, i, rules.reach))
+        const int numWordSteps = std::min(kStepsPerWord, numSteps - first);
+        const SSteps steps = CompareSteps(data + first, numWordSteps);
+        StepBits falls =
+            (((steps.rises << 1) | roseInto) & ~steps.rises) | (((steps.holds << 1) | heldInto) & ~steps.holds);
+        if (numWordSteps < kStepsPerWord)
+            falls &= (StepBits{1} << numWordSteps) - 1;
+        roseInto = steps.rises >> (kStepsPerWord - 1);
+        heldInto = steps.holds >> (kStepsPerWord - 1);
+        for (; falls != 0; falls &= falls - 1)
         {
+            const int i = first + __builtin_ctzll(falls);
+            if (!IsHighestNearby(data, count, i, rules.reach))
+                continue;
+            const SPeak peak{i, data[i]};
             const bool repeats = previous && std::abs(peak.value - previous->value) < rules.sameHeight &&
                                  i - previous->index < rules.sameDistance;
             if (!repeats)
@@ -454,6 +501,8 @@ std::vector<SPeak> FindPeakCandidates(const double* data, int count, const SPeak
             previous = peak; // also a rejected one
         }
     }
+    if (count > 1 && data[count - 1] > data[count - 2])
+        peaks.push_back({count - 1, data[count - 1]});
     return peaks;
 }
 

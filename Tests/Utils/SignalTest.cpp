@@ -220,6 +220,44 @@ std::vector<double> SmoothWindowByWindow(const std::vector<double>& values, int 
     return smoothed;
 }
 
+int GetSlope(const std::vector<double>& data, int i)
+{
+    if (i + 1 >= static_cast<int>(data.size()) || data[i + 1] == data[i])
+        return 0;
+    return data[i + 1] > data[i] ? 1 : -1;
+}
+
+bool IsHighestNearby(const std::vector<double>& data, int i, int reach)
+{
+    for (int j = std::max(i - reach, 0); j < std::min(i + reach + 1, static_cast<int>(data.size())); ++j)
+        if (data[j] > data[i])
+            return false;
+    return true;
+}
+
+/// The indices of the peak candidates, with the slopes compared sample by sample.
+std::vector<int> FindPeaksSampleBySample(const std::vector<double>& data, const SPeakRules& rules)
+{
+    const int count = static_cast<int>(data.size());
+    std::vector<int> peaks;
+    int previous = -1;
+    for (int i = 1; i < count; ++i)
+    {
+        if (GetSlope(data, i) >= GetSlope(data, i - 1))
+            continue;
+        if (i + 1 == count)
+            peaks.push_back(i);
+        else if (IsHighestNearby(data, i, rules.reach))
+        {
+            if (previous < 0 || std::abs(data[i] - data[previous]) >= rules.sameHeight ||
+                i - previous >= rules.sameDistance)
+                peaks.push_back(i);
+            previous = i;
+        }
+    }
+    return peaks;
+}
+
 } // namespace
 
 TEST(MovingAverage, AddsTheTermsOfEachWindowInOrder)
@@ -244,4 +282,22 @@ TEST(MovingAverage, AddsTheTermsOfEachWindowInOrder)
                 values = smoothed;
             }
         }
+}
+
+TEST(Peaks, AreWhereTheSlopeFalls)
+{
+    // Plateaus, and runs of equal steps, in noise of few levels; NaNs where the spread is 0.
+    for (const int count : {1, 2, 3, 40, 64, 65, 66, 256})
+        for (const int spread : {0, 1, 3, 60})
+            for (const SPeakRules& rules : {SPeakRules{2, 1.0, 20}, SPeakRules{7, 5.0, 20}})
+            {
+                auto data = MakeCounts(count, count + spread, spread == 0 ? 3 : spread);
+                for (int i = 5; spread == 0 && i < count; i += 7)
+                    data[i] = std::numeric_limits<double>::quiet_NaN();
+                std::vector<int> indices;
+                for (const auto& peak : FindPeakCandidates(data.data(), count, rules))
+                    indices.push_back(peak.index);
+                EXPECT_EQ(indices, FindPeaksSampleBySample(data, rules))
+                    << count << " " << spread << " " << rules.reach;
+            }
 }
