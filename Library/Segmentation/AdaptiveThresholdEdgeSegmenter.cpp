@@ -20,8 +20,8 @@ namespace
 
 /// A stage gives at most this many distinct pupils an iris search, and then ends as when its candidates run out. Of
 /// 1,731 real images, on every road, no stage searched more than 9 pupils, in an image enlarged to 1000 by 750, and
-/// none of the others more than 3. A picture of many dark discs gives a stage hundreds, each a failed search of a few
-/// milliseconds.
+/// none of the others more than 3. A picture of many dark discs gives a stage hundreds, each a failed search of most
+/// of a millisecond.
 constexpr std::size_t kMaxIrisSearches = 27;
 
 /// What a stage has needed when it gives `candidate` an iris search: after its last one, nothing that the stage does

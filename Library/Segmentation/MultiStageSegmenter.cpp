@@ -20,8 +20,8 @@ constexpr SStage kStages[] = {{GetStage1Parameters, 0.6}, {GetStage2Parameters, 
 
 /// The stages give at most this many pupils an iris search in all, besides the 27 of each stage; with none left, the
 /// cascade ends. Of 1,731 real images, on every road, none needed more than 12 in all, in an image enlarged to 1000 by
-/// 750, and none of the others more than 4. On a picture of noisy targets each failed search took as long as a real
-/// eye's whole request or longer.
+/// 750, and none of the others more than 4. On a picture of noisy targets each failed search costs nearly half as
+/// much as a real eye's whole request.
 constexpr std::size_t kMaxIrisSearchesOfARequest = 36;
 
 } // namespace

@@ -101,8 +101,8 @@ bool CEdgeIrisFinder::FindIrisInImage(SSegmentationInfo& info, const GreyImage& 
 bool CEdgeIrisFinder::FindIrisAfterMedian(SSegmentationInfo& info, const GreyImage& polar, const CCircle<int>& pupil,
                                           int windowSize)
 {
-    // The search reads a band of rows on the two sides only, and a median of 13 by 13 is most of what a failed search
-    // costs.
+    // The search reads a band of rows on the two sides only, and a median of 13 by 13 is nearly half of what a failed
+    // search costs.
     GreyImage smoothed;
     ImageFilter::CMedianFilter(windowSize, windowSize)
         .Apply(smoothed, polar, MakeBoundaryFinder().GetPixelsRead(pupil.GetRadius(), polar.height()));
