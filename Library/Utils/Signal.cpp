@@ -59,17 +59,20 @@ bool IsHighestNearby(const double* data, int count, int i, int reach)
                         [&](double value) { return value > data[i]; });
 }
 
-/// Two adjacent samples, at any offset, which SSE2 loads, compares, adds or divides at once.
-using SamplePair = double __attribute__((vector_size(16), aligned(alignof(double)), may_alias));
+/// Two adjacent samples, which SSE2 loads, compares, adds or divides at once. Samples lie at any offset, and a pair is
+/// aligned to 16 bytes as its type is: so it is copied in and out, which compiles to an unaligned load or store.
+using SamplePair = double __attribute__((vector_size(16)));
 
 SamplePair LoadPair(const double* values)
 {
-    return *reinterpret_cast<const SamplePair*>(values);
+    SamplePair pair;
+    std::memcpy(&pair, values, sizeof(pair));
+    return pair;
 }
 
 void StorePair(double* values, SamplePair pair)
 {
-    *reinterpret_cast<SamplePair*>(values) = pair;
+    std::memcpy(values, &pair, sizeof(pair));
 }
 
 /// One bit for each of up to 64 steps between samples.
