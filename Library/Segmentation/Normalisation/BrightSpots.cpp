@@ -25,10 +25,11 @@ constexpr double kMinBlobArea = 10.0;
 constexpr std::size_t kMaxBlobs = 100;
 constexpr std::size_t kNumReported = 5;
 
-/// The columns are those of the set pixels without their last row, so a blob in that row alone may not be met.
+/// The columns are those of the set pixels without their last row, so a blob in that row alone may not be met. The
+/// pixels of the image's border count as unset, as the scan takes them.
 vigra::Rect2D GetScanBox(const GreyImage& mask)
 {
-    const auto all = Image::GetBoundingBox(mask, vigra::Rect2D(mask.size()));
+    const auto all = Image::GetBoundingBox(mask, vigra::Rect2D(1, 1, mask.width() - 1, mask.height() - 1));
     const auto upper = Image::GetBoundingBox(mask, {all.left(), all.top(), all.right(), all.bottom() - 1});
     if (upper.isEmpty())
         return {0, all.top(), mask.size().x, all.bottom()};
@@ -45,7 +46,7 @@ void SortBlobsByArea(std::vector<SPolygonStatistics>& blobs)
 std::vector<SBrightSpot> FindLargestBlobs(const GreyImage& mask)
 {
     CBlobScanner scanner(mask);
-    scanner.SetScanBox(GetScanBox(scanner.GetImage()));
+    scanner.SetScanBox(GetScanBox(mask));
     std::vector<SPolygonStatistics> blobs;
     CContour<int> outline;
     while (blobs.size() < kMaxBlobs && scanner.FindNextStart())
