@@ -84,23 +84,19 @@ SPoint2D<double> SumThirdMoments(const CContour<T>& contour, const SPoint2D<doub
     return StorePoint(sums);
 }
 
-Matrix InvertSecondMoments(const SPointSums& sums, const SPoint2D<double>& mean, double squaredScale)
+Matrix2 InvertSecondMoments(const SPointSums& sums, const SPoint2D<double>& mean, double squaredScale)
 {
-    Matrix moments(2, 2);
-    moments(0, 0) = (sums.xx - mean.x * sums.x) * squaredScale;
-    moments(0, 1) = moments(1, 0) = (sums.xy - mean.x * sums.y) * squaredScale;
-    moments(1, 1) = (sums.yy - mean.y * sums.y) * squaredScale;
-
-    Matrix inverse(2, 2);
+    const double mixed = (sums.xy - mean.x * sums.y) * squaredScale;
+    const Matrix2 moments{
+        {{(sums.xx - mean.x * sums.x) * squaredScale, mixed}, {mixed, (sums.yy - mean.y * sums.y) * squaredScale}}};
     try
     {
-        MatInv(inverse, moments);
+        return MatInv(moments);
     }
     catch (const CUtilsError&)
     {
         VELNOR_THROW(CUtilsError, "_FitCircle::Can't fit contour to circle since matrix is singular");
     }
-    return inverse;
 }
 
 Matrix3 Transpose(const Matrix3& matrix)
@@ -158,8 +154,8 @@ CCircle<double> FitLeastSquaresCircle(const CContour<T>& contour)
     const double scale = std::sqrt(squaredScale);
     const auto inverse = InvertSecondMoments(sums, mean, squaredScale);
     const auto third = SumThirdMoments(contour, mean, scale);
-    const double p = -(inverse(0, 0) * third.x + inverse(0, 1) * third.y);
-    const double q = -(inverse(1, 0) * third.x + inverse(1, 1) * third.y);
+    const double p = -(inverse[0][0] * third.x + inverse[0][1] * third.y);
+    const double q = -(inverse[1][0] * third.x + inverse[1][1] * third.y);
     const double f =
         -((sums.yy / count - Square(mean.y)) * squaredScale + (sums.xx / count - Square(mean.x)) * squaredScale);
     return Denormalise(p, q, f, mean, scale);

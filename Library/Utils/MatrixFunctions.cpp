@@ -82,6 +82,11 @@ void CheckDeterminant(double determinant)
         VELNOR_THROW(CUtilsError, "MatInv: Can't invert matrix, determinant is zero");
 }
 
+Matrix2 ToMatrix2(const Matrix& matrix)
+{
+    return {{{matrix(0, 0), matrix(0, 1)}, {matrix(1, 0), matrix(1, 1)}}};
+}
+
 /// The sum of term(i) for first <= i < last.
 template <typename Term>
 double Sum(std::size_t first, std::size_t last, Term term)
@@ -126,12 +131,10 @@ void MatInv(Matrix& result, const Matrix& matrix)
 {
     if (matrix.size1() == 2)
     {
-        const double determinant = Determinant(matrix);
-        CheckDeterminant(determinant);
-        result(0, 0) = matrix(1, 1) / determinant;
-        result(0, 1) = -matrix(0, 1) / determinant;
-        result(1, 0) = -matrix(1, 0) / determinant;
-        result(1, 1) = matrix(0, 0) / determinant;
+        const auto inverse = MatInv(ToMatrix2(matrix));
+        for (std::size_t row = 0; row < 2; ++row)
+            for (std::size_t column = 0; column < 2; ++column)
+                result(row, column) = inverse[row][column];
         return;
     }
 
@@ -143,11 +146,24 @@ void MatInv(Matrix& result, const Matrix& matrix)
     ublas::lu_substitute(factors.lu, factors.permutation, result);
 }
 
+Matrix2 MatInv(const Matrix2& matrix)
+{
+    const double determinant = Determinant(matrix);
+    CheckDeterminant(determinant);
+    return {{{matrix[1][1] / determinant, -matrix[0][1] / determinant},
+             {-matrix[1][0] / determinant, matrix[0][0] / determinant}}};
+}
+
 double Determinant(const Matrix& matrix)
 {
     if (matrix.size1() == 2)
-        return matrix(0, 0) * matrix(1, 1) - matrix(0, 1) * matrix(1, 0);
+        return Determinant(ToMatrix2(matrix));
     return SLuFactors(matrix).GetDeterminant();
+}
+
+double Determinant(const Matrix2& matrix)
+{
+    return matrix[0][0] * matrix[1][1] - matrix[0][1] * matrix[1][0];
 }
 
 void CroutDecompose(Matrix& a)

@@ -48,6 +48,7 @@ TEST(Matrices, AllSolversAgreeWithTheDefinition)
 
     MatInv(a, matrix);
     EXPECT_LT(ublas::norm_inf(ublas::prod(a, matrix) - identity), 1e-12);
+    EXPECT_EQ(MatInv(Matrix2{{{4, 7}, {2, 6}}}), (Matrix2{{{0.6, -0.7}, {-0.2, 0.4}}})); // each quotient rounded once
     EXPECT_NEAR(Determinant(matrix), 217, 1e-10);
     EXPECT_EQ(Determinant(MakeMatrix(3, {0, 1, 0, 1, 0, 0, 0, 0, 1})), -1);
 
