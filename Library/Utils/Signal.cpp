@@ -477,6 +477,9 @@ std::vector<SPeak> FindPeakCandidates(const double* data, int count, const SPeak
     // at once, and the samples at which the slope falls are taken from a word of bits. The last sample, whose step is
     // flat, follows a rule of its own.
     std::vector<SPeak> peaks;
+    // Room for a peak at every other sample and at the last, which is the most that rules rejecting equal neighbours
+    // keep: grown one by one, the vector was moved several times a call.
+    peaks.reserve(std::max(count, 0) / 2 + 1);
     std::optional<SPeak> previous;
     const int numSteps = count - 1;
     StepBits roseInto = 0; // bit 0: the step into the first sample of a word rises
