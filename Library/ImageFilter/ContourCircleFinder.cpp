@@ -15,11 +15,10 @@ constexpr int kRelaxedCoverage = 300; // degrees
 constexpr double kRelaxedErrorFactor = 3.0;
 
 /// The later laps in reverse, then the first. The order decides the roundings of the fit.
-Utils::CContour<int> OrderForFit(Utils::CContour<int> points, int firstLapSize)
+void OrderForFit(Utils::CContour<int>& points, int firstLapSize)
 {
     std::reverse(points.begin() + firstLapSize, points.end());
     std::rotate(points.begin(), points.begin() + firstLapSize, points.end());
-    return points;
 }
 
 } // namespace
@@ -46,9 +45,11 @@ void CContourCircleFinder::Find(std::vector<Utils::SCircleCandidate>& circles, c
         const int firstLapSize = scanner.TraceBoundary(sequence, true, std::numeric_limits<int>::max());
         if (!HasAcceptableShape(sequence))
             continue;
-        auto candidate = Utils::TryToFitCircle(OrderForFit(sequence, firstLapSize));
-        if (candidate && IsAcceptableCircle(*candidate, edges.size()))
-            circles.push_back(std::move(*candidate));
+        // In place, as the next trace replaces the points; most contours are refused, and only the others copied.
+        OrderForFit(sequence, firstLapSize);
+        const auto circle = Utils::TryToFitCircle(sequence);
+        if (circle && IsAcceptableCircle(*circle, sequence, edges.size()))
+            circles.push_back({*circle, sequence});
     }
 }
 
@@ -64,23 +65,22 @@ bool CContourCircleFinder::HasAcceptableShape(const Utils::CContour<int>& sequen
     return minCircularity_ < 0.0 || GetPolygonStatistics(sequence).compactness > minCircularity_;
 }
 
-bool CContourCircleFinder::IsAcceptableCircle(const Utils::SCircleCandidate& candidate,
+bool CContourCircleFinder::IsAcceptableCircle(const Utils::CCircle<double>& circle, const Utils::CContour<int>& contour,
                                               const vigra::Size2D& imageSize) const
 {
-    const auto [x, y] = candidate.circle.GetCentre();
-    const double radius = candidate.circle.GetRadius();
+    const auto [x, y] = circle.GetCentre();
+    const double radius = circle.GetRadius();
     const bool isInRange = radius >= minRadius_ && radius <= maxRadius_;
     const bool isInside =
         x - radius >= 0.0 && x + radius < imageSize.x && y - radius >= 0.0 && y + radius < imageSize.y;
     if (!isInRange || !isInside)
         return false;
 
-    const double error = candidate.contour.GetRmsDistance(candidate.circle);
+    const double error = contour.GetRmsDistance(circle);
     if (radius < smallCircleRadius_)
         return error < smallCircleFitError_;
-    return error < maxFitError_ ||
-           (error < kRelaxedErrorFactor * maxFitError_ &&
-            candidate.contour.GetAngularCoverage(candidate.circle.GetCentre()) > kRelaxedCoverage);
+    return error < maxFitError_ || (error < kRelaxedErrorFactor * maxFitError_ &&
+                                    contour.GetAngularCoverage(circle.GetCentre()) > kRelaxedCoverage);
 }
 
 } // namespace Velnor::ImageFilter

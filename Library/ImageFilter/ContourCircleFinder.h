@@ -41,7 +41,8 @@ public:
 
 private:
     bool HasAcceptableShape(const Utils::CContour<int>& sequence) const;
-    bool IsAcceptableCircle(const Utils::SCircleCandidate& candidate, const vigra::Size2D& imageSize) const;
+    bool IsAcceptableCircle(const Utils::CCircle<double>& circle, const Utils::CContour<int>& contour,
+                            const vigra::Size2D& imageSize) const;
 
     double minRadius_ = 2.0;
     double maxRadius_ = 32.0;

@@ -48,12 +48,11 @@ CCircle<double> FitWithoutOutliers(CContour<int> points)
 
 } // namespace
 
-std::optional<SCircleCandidate> TryToFitCircle(CContour<int> contour)
+std::optional<CCircle<double>> TryToFitCircle(const CContour<int>& contour)
 {
     try
     {
-        const CCircle<double> circle(contour);
-        return SCircleCandidate{circle, std::move(contour)};
+        return CCircle<double>(contour);
     }
     catch (const CUtilsError&)
     {

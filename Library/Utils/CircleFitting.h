@@ -9,8 +9,8 @@
 namespace Velnor::Utils
 {
 
-/// The contour with its circle, or nothing if none can be fitted to it.
-std::optional<SCircleCandidate> TryToFitCircle(CContour<int> contour);
+/// The circle fitted to the contour, or nothing if none can be fitted to it.
+std::optional<CCircle<double>> TryToFitCircle(const CContour<int>& contour);
 
 /// One candidate for each contour, in order, except those that repeat the candidate before them.
 /// @throws CUtilsError if a contour cannot be fitted

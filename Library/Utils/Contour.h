@@ -60,6 +60,7 @@ public:
     void Append(const Point& point) { points_.push_back(point); }
     void Append(const CContour& other) { points_.insert(points_.end(), other.begin(), other.end()); }
     void Clear() { points_.clear(); }
+    void Reserve(int numPoints) { points_.reserve(numPoints); }
 
     void GetCoordinates(boost::shared_array<T>& xs, boost::shared_array<T>& ys) const;
 

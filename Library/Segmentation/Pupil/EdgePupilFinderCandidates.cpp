@@ -81,18 +81,20 @@ void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidate
 void CEdgePupilFinder::AppendMerged(Candidates& merged, const SCircleCandidate& first,
                                     const SCircleCandidate& second) const
 {
-    auto points = first.contour;
+    CContour<int> points;
+    points.Reserve(first.contour.GetNumPoints() + second.contour.GetNumPoints()); // kept, if accepted
+    points.Append(first.contour);
     points.Append(second.contour);
-    auto candidate = TryToFitCircle(std::move(points));
-    if (!candidate)
+    const auto circle = TryToFitCircle(points);
+    if (!circle)
         return;
 
-    const double radius = candidate->circle.GetRadius();
+    const double radius = circle->GetRadius();
     const double maxError =
         radius >= parameters_.mergedRadiusSplit ? parameters_.maxMergedRmsLarge : parameters_.maxMergedRmsSmall;
     if (radius >= parameters_.minMergedRadius && radius <= parameters_.maxPupilRadius &&
-        candidate->contour.GetRmsDistance(candidate->circle) < maxError)
-        merged.push_back(std::move(*candidate));
+        points.GetRmsDistance(*circle) < maxError)
+        merged.push_back({*circle, std::move(points)});
 }
 
 bool CEdgePupilFinder::CheckCandidateRegion(SCandidateStatistics& statistics, CDiscStatistics& discs,
