@@ -11,11 +11,19 @@ void CCandidateStore::Add(double score, const Utils::SCircleCandidate& candidate
 
     // The best may be among these, so that the others still fill the ranking without it.
     const RankKey key{score / candidate.circle.GetRadius(), score, arrival};
-    if (byScoreOverRadius_.size() == capacity_ && !(key < byScoreOverRadius_.rbegin()->first))
+    if (byScoreOverRadius_.size() < capacity_)
+    {
+        byScoreOverRadius_.emplace(key, candidate.contour);
         return;
-    byScoreOverRadius_.emplace(key, candidate.contour);
-    if (byScoreOverRadius_.size() > capacity_)
-        byScoreOverRadius_.erase(std::prev(byScoreOverRadius_.end()));
+    }
+    if (!(key < byScoreOverRadius_.rbegin()->first))
+        return;
+    // The last of a full ranking makes room, and its node is reused. Its contour is replaced by a copy of the new one
+    // rather than assigned, which would keep the larger storage of the two.
+    auto last = byScoreOverRadius_.extract(std::prev(byScoreOverRadius_.end()));
+    last.key() = key;
+    last.mapped() = Utils::CContour<int>(candidate.contour);
+    byScoreOverRadius_.insert(std::move(last));
 }
 
 void CCandidateStore::Rank(Contours& contours) const
