@@ -456,18 +456,25 @@ double SelectMedian(double* values, int count)
 
 void SmoothMovingAverage(std::vector<double>& values, int span)
 {
+    std::vector<double> smoothed;
+    SmoothMovingAverage(values, span, smoothed);
+    values.swap(smoothed);
+}
+
+void SmoothMovingAverage(const std::vector<double>& values, int span, std::vector<double>& smoothed)
+{
     const int count = static_cast<int>(values.size());
     const int half = span / 2;
     const int numFullWindows = count - 2 * half;
 
-    std::vector<double> smoothed(count);
+    // The full and the growing windows write every element between them.
+    smoothed.resize(count);
     if (numFullWindows > 0)
         AverageFullWindows(values.data(), numFullWindows, span, smoothed.data() + half);
 
     const int numEndWindows = std::min(half, (count + 1) / 2);
     AverageGrowingWindows(values.begin(), smoothed.begin(), numEndWindows);
     AverageGrowingWindows(values.rbegin(), smoothed.rbegin(), numEndWindows);
-    values.swap(smoothed);
 }
 
 std::vector<SPeak> FindPeakCandidates(const double* data, int count, const SPeakRules& rules)

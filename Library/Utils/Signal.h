@@ -72,6 +72,9 @@ private:
 /// A centred moving average of odd span, whose window shrinks symmetrically towards both ends.
 void SmoothMovingAverage(std::vector<double>& values, int span);
 
+/// The same average of `values` into `smoothed`, another vector, whose storage is reused.
+void SmoothMovingAverage(const std::vector<double>& values, int span, std::vector<double>& smoothed);
+
 struct SPeak
 {
     int index;

@@ -164,6 +164,10 @@ TEST(MovingAverage, ShrinksItsWindowAtTheEndsAndSumsBeforeItDivides)
     EXPECT_THAT(smooth({1, 2, 6, 1, 5, 6}, 5), ElementsAre(1, 3, 3, 4, 4, 6));
     EXPECT_THAT(smooth({4, 9}, 3), ElementsAre(4, 9));
     EXPECT_EQ(smooth({1, 1, 3}, 3)[1], 5.0 / 3);
+
+    std::vector<double> reused(9, -1.0); // longer, and stale
+    SmoothMovingAverage({1, 2, 6, 1, 5, 6}, 5, reused);
+    EXPECT_THAT(reused, ElementsAre(1, 3, 3, 4, 4, 6));
 }
 
 TEST(Peaks, FollowTheRules)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace Velnor::Segmentation
 {
@@ -32,41 +33,52 @@ constexpr double kMaxEdgeFraction = 1.2;
 /// A smoothed histogram with its peaks.
 struct SModes
 {
-    explicit SModes(std::vector<double> smoothed)
-        : histogram(std::move(smoothed)), count(CountHistogramPeaks(histogram, first, second))
-    {}
+    SModes() = default;
 
-    SModes Smooth(int span) const
+    explicit SModes(std::vector<double> smoothed) : histogram(std::move(smoothed)) { CountPeaks(); }
+
+    /// `smoother` keeps its storage.
+    void Smooth(SModes& smoother, int span) const
     {
-        auto smoothed = histogram;
-        SmoothMovingAverage(smoothed, span);
-        return SModes(std::move(smoothed));
+        SmoothMovingAverage(histogram, span, smoother.histogram);
+        smoother.CountPeaks();
+    }
+
+    void CountPeaks()
+    {
+        first = second = 0; // as for a new histogram, since the peaks that do not exist leave them
+        count = CountHistogramPeaks(histogram, first, second);
     }
 
     std::vector<double> histogram;
     int first = 0;
     int second = 0;
-    int count;
+    int count = 0;
 };
 
-SModes SmoothAndShiftDown(std::vector<double> histogram, int span)
+SModes SmoothAndShiftDown(const std::vector<double>& histogram, int span)
 {
-    SmoothMovingAverage(histogram, span);
-    histogram.erase(histogram.begin());
-    histogram.push_back(0.0);
-    return SModes(std::move(histogram));
+    std::vector<double> smoothed;
+    SmoothMovingAverage(histogram, span, smoothed);
+    smoothed.erase(smoothed.begin());
+    smoothed.push_back(0.0);
+    return SModes(std::move(smoothed));
 }
 
 /// Smooths again and again, ever wider, while there are more than two peaks.
 /// A step that would leave fewer than two is replaced by one of the previous span, if there is one.
 SModes ReduceToTwoPeaks(SModes modes)
 {
+    SModes smoother; // the two swap their storage from step to step
     for (int span = 3; modes.count > 2 && span - 2 < kMaxSpan; span += 2)
     {
-        auto smoother = modes.Smooth(span);
+        modes.Smooth(smoother, span);
         if (smoother.count < 2 && span > 3)
-            return modes.Smooth(span - 2);
-        modes = std::move(smoother);
+        {
+            modes.Smooth(smoother, span - 2);
+            return smoother;
+        }
+        std::swap(modes, smoother);
     }
     return modes;
 }
