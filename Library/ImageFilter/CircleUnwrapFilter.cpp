@@ -28,6 +28,7 @@ double AlongAxis(double step)
 std::vector<Utils::SPoint2D<double>> GetSteps(int directions)
 {
     std::vector<Utils::SPoint2D<double>> steps;
+    steps.reserve(std::max(directions, 0));
     Utils::CDirectionSweep direction(directions);
     for (int i = 0; i < directions; ++i, direction.Advance())
         steps.push_back({AlongAxis(direction.GetCos()), AlongAxis(direction.GetSin())});

@@ -92,6 +92,8 @@ void CFourierRep<T>::Evaluate(CContour<T>& contour, std::vector<T>& radii, int n
     const int order = GetOrder();
     const auto a = Tabulate(cosines_, order);
     const auto b = Tabulate(sines_, order);
+    radii.reserve(numPoints);
+    contour.Reserve(numPoints);
     CDirectionSweep direction(numPoints);
     for (int i = 0; i < numPoints; ++i, direction.Advance())
     {

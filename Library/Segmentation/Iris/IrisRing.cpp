@@ -14,6 +14,15 @@ namespace
 /// Every second column of these takes part in the fit.
 constexpr SSector kFittedSectors[] = {{0, 48}, {206, 304}, {462, 510}};
 
+/// The number of points that the fit takes.
+constexpr int CountFittedColumns()
+{
+    int count = 0;
+    for (const auto& sector : kFittedSectors)
+        count += (sector.last - sector.first) / 2 + 1;
+    return count;
+}
+
 double GetRingRadius(const SSideRadii& radii, int column)
 {
     const auto blend = [=](const SSector& before, const SSector& after, int from, int to) {
@@ -35,6 +44,7 @@ double GetRingRadius(const SSideRadii& radii, int column)
 CContour<double> MakeIrisRing(const SSideRadii& radii, const SPoint2D<int>& centre, int (*toWholePixels)(double))
 {
     CContour<double> ring;
+    ring.Reserve(kPolarWidth);
     for (int column = 0; column < kPolarWidth; ++column)
         ring.Append(
             GetPointOnCircle(2 * kPi * column / kPolarWidth, toWholePixels(GetRingRadius(radii, column)), centre));
@@ -44,6 +54,7 @@ CContour<double> MakeIrisRing(const SSideRadii& radii, const SPoint2D<int>& cent
 bool FitIrisSides(CContour<double>& ring, CFourierRep<double>& boundary, const SPoint2D<double>& centre, int order)
 {
     CContour<int> points;
+    points.Reserve(CountFittedColumns());
     for (const auto& sector : kFittedSectors)
         for (int column = sector.first; column <= sector.last; column += 2)
             points.Append(TruncatePoint(ring[column]));

@@ -58,6 +58,7 @@ int FindBestShaped(const std::vector<double>& profile, const std::vector<int>& r
 int FindNearCluster(const std::vector<double>& profile, const std::vector<int>& ranked, double tolerance)
 {
     std::vector<int> rising;
+    rising.reserve(ranked.size());
     std::copy_if(ranked.begin(), ranked.end(), std::back_inserter(rising), [&](int p) { return profile[p] > 0.0; });
     if (rising.empty())
         return 0;

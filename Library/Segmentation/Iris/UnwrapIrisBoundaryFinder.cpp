@@ -163,6 +163,7 @@ std::vector<CUnwrapIrisBoundaryFinder::SWeightedColumn> CUnwrapIrisBoundaryFinde
     constexpr double kFadeLength = kFadeColumns;
 
     std::vector<SWeightedColumn> columns;
+    columns.reserve((side.last - side.first + kPolarWidth) % kPolarWidth + 1);
     for (int column = side.first; column != side.last + 1; column = (column + 1) % kPolarWidth)
     {
         double weight = 1.0;
@@ -226,6 +227,7 @@ std::vector<double> CUnwrapIrisBoundaryFinder::GetRadialProfile(const SBand& ban
     const auto getWeightedRise = [&](int set, int i) { return rises[set * numColumns + i] * columns[i].weight; };
 
     std::vector<double> profile;
+    profile.reserve(std::max(band.end - step_ - band.begin, 0));
     for (int firstRow = band.begin; firstRow + step_ < band.end; firstRow += kNumSets)
     {
         const int numRows = std::min(kNumSets, band.end - step_ - firstRow);
@@ -257,6 +259,7 @@ CUnwrapIrisBoundaryFinder::SSelection CUnwrapIrisBoundaryFinder::SelectRadius(co
 {
     SSelection selection;
     auto& radii = selection.radii;
+    radii.reserve(candidates.size());
     bool anyTooSmall = false;
     for (const int candidate : candidates)
     {

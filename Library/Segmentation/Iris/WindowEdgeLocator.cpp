@@ -115,7 +115,7 @@ int FindEdgeInWindow(const GreyImage& window)
     KeepIf(edges, [=](int row) {
         return row > std::ceil(kMinEdgeFraction * rough) && row < std::ceil(kMaxEdgeFraction * rough);
     });
-    return GetDensestValue(edges, kNumEdgeBins);
+    return GetDensestValue(std::move(edges), kNumEdgeBins);
 }
 
 int CountHistogramPeaks(const std::vector<double>& histogram, int& first, int& second)
@@ -144,6 +144,7 @@ std::vector<int> FindRisingEdges(const GreyImage& window, int threshold)
         return 0;
     };
     std::vector<int> edges;
+    edges.reserve(std::max<std::ptrdiff_t>(window.width() - 2, 0));
     for (int column = 1; column < window.width() - 1; ++column)
         edges.push_back(findRise(column));
     return edges;
