@@ -46,10 +46,10 @@ void ForEachDiscSpan(int radius, Visit visit)
     }
 }
 
-/// Calls visit(x, y) for each pixel that DrawFilledCircle would paint, row by row from the top and from the left in
-/// each row, as CDiscMask::ForEachPixel does, but without painting a mask.
+/// Calls visit(y, left, right) for each row of the pixels that DrawFilledCircle would paint, from the top: the row
+/// holds the columns left ... right, both included, and at least one.
 template <typename Visit>
-void ForEachDiscPixel(const CCircle<int>& circle, const vigra::Size2D& imageSize, Visit visit)
+void ForEachDiscRow(const CCircle<int>& circle, const vigra::Size2D& imageSize, Visit visit)
 {
     // The widest span by distance from the centre row, for the rows that lie in the image; -1, for none, gives an empty
     // span.
@@ -70,9 +70,20 @@ void ForEachDiscPixel(const CCircle<int>& circle, const vigra::Size2D& imageSize
         const int halfWidth = halfWidths[std::abs(y - circle.GetY())];
         const int left = std::max(circle.GetX() - halfWidth, 0);
         const int right = std::min<int>(circle.GetX() + halfWidth, imageSize.x - 1);
+        if (left <= right)
+            visit(y, left, right);
+    }
+}
+
+/// Calls visit(x, y) for each pixel that DrawFilledCircle would paint, row by row from the top and from the left in
+/// each row, as CDiscMask::ForEachPixel does, but without painting a mask.
+template <typename Visit>
+void ForEachDiscPixel(const CCircle<int>& circle, const vigra::Size2D& imageSize, Visit visit)
+{
+    ForEachDiscRow(circle, imageSize, [&](int y, int left, int right) {
         for (int x = left; x <= right; ++x)
             visit(x, y);
-    }
+    });
 }
 
 /// The disc of the midpoint circle scheme; the first form truncates centre and radius.

@@ -3,6 +3,13 @@
 #include "Segmentation/Pupil/UnwrapPupilBoundaryRefine.h"
 #include "Segmentation/SegmentationError.h"
 #include "Support/TestImages.h"
+#include "Utils/Rasterise.h"
+
+#include <vigra/inspectimage.hxx>
+
+#include <array>
+#include <cmath>
+#include <random>
 
 using namespace Velnor;
 using namespace Velnor::Segmentation;
@@ -158,8 +165,55 @@ TEST(PupilFinder, MeasuresDiscsOfThreeWorkingImagesAndAnAllowanceAtMost)
             measure(disc);
         }
         EXPECT_FALSE(discs.IsSpent()) << test.side << ": a disc met again is not measured again";
+        discs.Expect({test.side / 2, test.side / 2, test.side + 1});
+        EXPECT_FALSE(discs.IsSpentWhenExpected()) << test.side << ": a disc measured is not expected again";
+        discs.Expect({test.side / 2, test.side / 2, test.side + test.numDiscs});
+        EXPECT_TRUE(discs.IsSpentWhenExpected()) << test.side;
+        EXPECT_FALSE(discs.IsSpent()) << test.side;
         measure(test.numDiscs);
         EXPECT_TRUE(discs.IsSpent()) << test.side;
+    }
+}
+
+// Discs announced are measured side by side; each must come out exactly as a plain running mean over its pixels gives
+// it.
+TEST(PupilFinder, MeasuresAnnouncedDiscsAsAlone)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> level(0, 255);
+    const auto working = PaintImage(90, 70, [&](int x, int y) { return x >= 70 && y < 15 ? 255 : level(random); });
+    const auto plain = [&](const CCircle<int>& circle) {
+        vigra::FindAverageAndVariance<unsigned char> dark;
+        double numBright = 0.0;
+        CDiscMask(circle, working.size()).ForEachPixel([&](int x, int y) {
+            if (working(x, y) >= 100)
+                ++numBright;
+            else
+                dark(working(x, y));
+        });
+        return std::array{dark.average(), std::sqrt(dark.variance()), numBright / (numBright + dark.count()) * 100.0};
+    };
+
+    // Of many sizes, one announced twice, one across a corner, one outside and one of all bright pixels.
+    const CCircle<int> circles[] = {{40, 30, 25}, {41, 30, 3}, {10, 60, 14}, {40, 30, 25}, {45, 35, 40},
+                                    {-30, 5, 4},  {60, 20, 9}, {70, 50, 1},  {88, 0, 6},   {80, 6, 4}};
+    for (const bool isAnnounced : {true, false})
+    {
+        CDiscStatistics discs(working, 100);
+        if (isAnnounced)
+            for (const auto& circle : circles)
+                discs.Expect(circle);
+        for (const auto& circle : circles)
+        {
+            SCandidateStatistics statistics;
+            discs.CalculateRegionStatistics(statistics, circle);
+            const std::array measured{statistics.meanGrey, statistics.greyDeviation, statistics.specularPercentage};
+            const auto expected = plain(circle);
+            for (std::size_t i = 0; i < measured.size(); ++i)
+                EXPECT_TRUE(std::isnan(measured[i]) ? std::isnan(expected[i]) : measured[i] == expected[i])
+                    << circle.GetX() << ", " << circle.GetY() << ", " << circle.GetRadius() << ": " << i << ", "
+                    << isAnnounced;
+        }
     }
 }
 

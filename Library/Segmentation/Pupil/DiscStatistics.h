@@ -5,6 +5,7 @@
 
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace Velnor::Segmentation
 {
@@ -32,14 +33,43 @@ public:
     /// search may spend.
     bool IsSpent() const { return numMeasuredPixels_ >= maxMeasuredPixels_; }
 
+    /// Announces a disc that CalculateRegionStatistics will be asked for, and copies its pixels. The discs announced
+    /// are measured together, at the next call of CalculateRegionStatistics: the running mean of one disc waits on a
+    /// division for each pixel, and those of several discs wait side by side. The results are those of a disc measured
+    /// alone.
+    void Expect(const Utils::CCircle<int>& circle);
+
+    /// Whether IsSpent will hold once the discs announced are asked for.
+    bool IsSpentWhenExpected() const { return numMeasuredPixels_ + numExpectedPixels_ >= maxMeasuredPixels_; }
+
 private:
-    SCandidateStatistics Measure(const Utils::CCircle<int>& circle);
+    struct SDisc
+    {
+        SCandidateStatistics statistics;
+        double numPixels = 0.0; ///< in the working image
+        bool isCounted = false; ///< in the pixels measured
+    };
+
+    /// The pixels of each disc, in the order of Utils::ForEachDiscPixel, one disc after the other.
+    struct SDiscLevels
+    {
+        std::vector<unsigned char> levels;
+        std::vector<std::size_t> ends; ///< of each disc's levels
+    };
+
+    void Count(SDisc& disc);
+    /// Appends the disc's levels to those gathered, and the disc to those expected.
+    void Gather(const Utils::CCircle<int>& circle, SDisc& disc);
+    void MeasureExpected();
 
     const GreyImage& working_;
     unsigned char brightLevel_;
-    std::map<std::tuple<int, int, int>, SCandidateStatistics> known_;
+    std::map<std::tuple<int, int, int>, SDisc> known_;
+    std::vector<SDisc*> expected_; ///< not yet measured, in the order announced, with their levels gathered
     double numMeasuredPixels_ = 0.0;
+    double numExpectedPixels_ = 0.0; ///< of the discs announced and not yet asked for
     double maxMeasuredPixels_;
+    SDiscLevels levels_; ///< of the discs expected; kept for its memory
 };
 
 } // namespace Velnor::Segmentation

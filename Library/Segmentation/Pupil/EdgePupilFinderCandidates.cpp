@@ -40,14 +40,34 @@ bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const Candidat
 {
     Candidates merged;
     MergeCircleCandidates(merged, found, numMergedPointsLeft);
-    for (const auto* candidates : std::initializer_list<const Candidates*>{&found, &merged})
+    const std::initializer_list<const Candidates*> lists{&found, &merged};
+
+    // The discs that the judging below measures are announced first, so that they are measured together; the budget
+    // runs out at the same candidate in both passes.
+    std::vector<int> coverages;
+    coverages.reserve(found.size() + merged.size());
+    [&] {
+        for (const auto* candidates : lists)
+            for (const auto& candidate : *candidates)
+            {
+                if (discs.IsSpentWhenExpected())
+                    return;
+                const auto circle = CircleToInt(candidate.circle);
+                coverages.push_back(candidate.contour.GetAngularCoverage(circle.GetCentre()));
+                if (HasEnoughCoverage(coverages.back(), circle.GetRadius()))
+                    discs.Expect(circle);
+            }
+    }();
+
+    auto coverage = coverages.begin();
+    for (const auto* candidates : lists)
         for (const auto& candidate : *candidates)
         {
             if (discs.IsSpent())
                 return false;
             const auto circle = CircleToInt(candidate.circle);
             SCandidateStatistics statistics;
-            statistics.angularCoverage = candidate.contour.GetAngularCoverage(circle.GetCentre());
+            statistics.angularCoverage = *coverage++;
             if (CheckCandidateRegion(statistics, discs, circle, pupilGreyThreshold))
                 store.Add(statistics.meanGrey / statistics.angularCoverage, candidate);
         }
