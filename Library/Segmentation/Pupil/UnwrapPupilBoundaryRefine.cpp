@@ -10,6 +10,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -68,41 +69,35 @@ class CRowMedians
 public:
     explicit CRowMedians(std::vector<double>& profile) : profile_(profile) {}
 
-    /// Sets the row's median of 1 to kSectorWidth rises, now or by Finish.
-    void Add(int row, const int* rises, int numRises)
+    /// Sets the median of the rises from `inner` to `outer` of the row's kSectorWidth columns, now or by Finish, but
+    /// leaves out the columns whose bits are set in `reflections`, of which at least one must be clear.
+    void Add(int row, const unsigned char* inner, const unsigned char* outer, std::uint32_t reflections)
     {
+        if (reflections == 0)
+        {
+            AddWhole(row, inner, outer);
+            return;
+        }
+        // The keys of the clean columns are gathered without a branch, as reflections may lie anywhere, and followed
+        // by the greatest key; the least go before them. A row's keys are then a window of the line.
+        std::array<std::int16_t, kSectorWidth> keys;
+        GetRiseKeys(keys.data(), inner, outer);
+        std::array<std::int16_t, 3 * kSectorWidth> line;
+        std::fill_n(line.begin(), kSectorWidth, static_cast<std::int16_t>(kLeastRiseKey));
+        std::fill(line.begin() + kSectorWidth, line.end(), static_cast<std::int16_t>(kGreatestRiseKey));
+        std::int16_t* const rises = line.data() + kSectorWidth;
+        int numRises = 0;
+        for (int column = 0; column < kSectorWidth; ++column)
+        {
+            rises[numRises] = keys[column];
+            numRises += static_cast<int>(~reflections >> column & 1U);
+        }
+        rises[numRises] = kGreatestRiseKey; // where a left out column may have been written
+
         auto& batch = batches_[numRises % 2];
         const int set = batch.numRows;
         const int numPads = (batch.count - numRises) / 2;
-        for (int i = 0; i < numPads; ++i)
-            batch.keys(set, i) = kLeastRiseKey;
-        for (int i = 0; i < numRises; ++i)
-            batch.keys(set, numPads + i) = static_cast<std::int16_t>(rises[i] + kMaxRise);
-        for (int i = numPads + numRises; i < batch.count; ++i)
-            batch.keys(set, i) = kGreatestRiseKey;
-        batch.rows[set] = row;
-        if (++batch.numRows == CMedianKeys::kNumSets)
-            Take(batch);
-    }
-
-    /// The same for a row of kSectorWidth rises from `inner` to `outer`, none left out.
-    void AddWhole(int row, const unsigned char* inner, const unsigned char* outer)
-    {
-        auto& batch = batches_[0];
-        const int set = batch.numRows;
-        std::int16_t* const keys = &batch.keys(set, 0);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i offset = _mm_set1_epi16(kMaxRise);
-        constexpr int kBlockSize = 16;
-        for (int column = 0; column < kSectorWidth; column += kBlockSize)
-        {
-            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + column));
-            const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outer + column));
-            const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(to, zero), _mm_unpacklo_epi8(from, zero));
-            const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(to, zero), _mm_unpackhi_epi8(from, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column), _mm_add_epi16(low, offset));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column + kBlockSize / 2), _mm_add_epi16(high, offset));
-        }
+        std::copy_n(rises - numPads, batch.count, &batch.keys(set, 0));
         batch.rows[set] = row;
         if (++batch.numRows == CMedianKeys::kNumSets)
             Take(batch);
@@ -116,6 +111,34 @@ public:
     }
 
 private:
+    /// The keys of the kSectorWidth rises from `inner` to `outer`.
+    static void GetRiseKeys(std::int16_t* keys, const unsigned char* inner, const unsigned char* outer)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i offset = _mm_set1_epi16(kMaxRise);
+        constexpr int kBlockSize = 16;
+        for (int column = 0; column < kSectorWidth; column += kBlockSize)
+        {
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inner + column));
+            const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outer + column));
+            const __m128i low = _mm_sub_epi16(_mm_unpacklo_epi8(to, zero), _mm_unpacklo_epi8(from, zero));
+            const __m128i high = _mm_sub_epi16(_mm_unpackhi_epi8(to, zero), _mm_unpackhi_epi8(from, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column), _mm_add_epi16(low, offset));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + column + kBlockSize / 2), _mm_add_epi16(high, offset));
+        }
+    }
+
+    /// A row of kSectorWidth rises, none left out, whose keys go straight to the batch of even counts.
+    void AddWhole(int row, const unsigned char* inner, const unsigned char* outer)
+    {
+        auto& batch = batches_[0];
+        const int set = batch.numRows;
+        GetRiseKeys(&batch.keys(set, 0), inner, outer);
+        batch.rows[set] = row;
+        if (++batch.numRows == CMedianKeys::kNumSets)
+            Take(batch);
+    }
+
     struct SBatch
     {
         explicit SBatch(int numKeys) : count(numKeys), keys(numKeys, kGreatestRiseKey + 1) {}
@@ -144,51 +167,41 @@ private:
     std::array<SBatch, 2> batches_{SBatch(kSectorWidth), SBatch(kSectorWidth - 1)}; ///< by the parity of the rises
 };
 static_assert(kSectorWidth == 32, "a row is two blocks of 16 pixels, and the batch of even rows holds all of them");
+constexpr std::uint32_t kAllColumns = 0xFFFFFFFFU;
 
-/// Whether any of the kSectorWidth pixels is brighter than kReflectionLevel.
-bool HasReflection(const unsigned char* pixels)
+/// The columns of the kSectorWidth pixels that are brighter than kReflectionLevel, as bits.
+std::uint32_t FindReflections(const unsigned char* pixels)
 {
     const __m128i level = _mm_set1_epi8(static_cast<char>(kReflectionLevel));
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + kSectorWidth / 2));
-    const __m128i greatest = _mm_max_epu8(first, second);
-    constexpr int kAllEqual = 0xFFFF;
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(greatest, level), level)) != kAllEqual;
+    const auto findInBlock = [&](const unsigned char* block) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const auto isAtMostLevel = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, level), level));
+        return ~static_cast<std::uint32_t>(isAtMostLevel) & 0xFFFFU;
+    };
+    return findInBlock(pixels) | findInBlock(pixels + kSectorWidth / 2) << kSectorWidth / 2;
 }
 
 SSectorProfile MeasureSector(const GreyImage& band)
 {
-    std::bitset<kSectorWidth> hasReflection;
+    std::uint32_t hasReflection = 0;
     std::vector<double> profile(band.height() - 1);
     CRowMedians medians(profile);
     int numSearchedRows = band.height() - 3;
     for (int row = 0; row < band.height() - 1; ++row)
     {
-        if (!HasReflection(band[row]))
-        {
-            medians.AddWhole(row, band[row], band[row + 1]);
-            continue;
-        }
-        int rises[kSectorWidth];
-        int numRises = 0;
-        for (int column = 0; column < kSectorWidth; ++column)
-        {
-            if (band(column, row) > kReflectionLevel)
-                hasReflection.set(column);
-            else
-                rises[numRises++] = band(column, row + 1) - band(column, row);
-        }
-        if (numRises > 0)
-            medians.Add(row, rises, numRises);
-        else
+        const std::uint32_t reflections = FindReflections(band[row]);
+        hasReflection |= reflections;
+        if (reflections == kAllColumns)
             --numSearchedRows;
+        else
+            medians.Add(row, band[row], band[row + 1], reflections);
     }
     medians.Finish();
 
     profile.front() = 0.0;
     SmoothMovingAverage(profile, 3);
     return {FindPeaks(profile.data(), numSearchedRows, kPeakFraction),
-            kSectorWidth - static_cast<int>(hasReflection.count())};
+            kSectorWidth - static_cast<int>(std::bitset<kSectorWidth>(hasReflection).count())};
 }
 
 // The first peak of a profile is the pupil edge unless it lies early in the band, where it may be the rim of a
