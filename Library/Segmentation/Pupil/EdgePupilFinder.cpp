@@ -166,10 +166,21 @@ double CEdgePupilFinder::CalculateThreshold(const Image::GreyRange& range) const
 
 void CEdgePupilFinder::CalculateAdaptiveThresholds(std::vector<unsigned char>& thresholds, const GreyImage& edge) const
 {
-    GreyImage inRange;
-    Image::ThresholdBetween(inRange, edge, kWeakestEdge, kStrongestEdge);
+    // The strengths in range are gathered in one pass and without a branch, as a noisy picture mixes them with the
+    // others at random, and then taken in their order, on which the running mean depends.
+    const std::size_t numPixels = static_cast<std::size_t>(edge.width()) * edge.height();
+    std::vector<unsigned char> inRange(numPixels);
+    const unsigned char* const pixels = edge.data();
+    unsigned char* const gathered = inRange.data();
+    std::size_t numInRange = 0;
+    for (std::size_t i = 0; i < numPixels; ++i)
+    {
+        gathered[numInRange] = pixels[i];
+        numInRange += static_cast<std::size_t>(pixels[i] >= kWeakestEdge && pixels[i] <= kStrongestEdge);
+    }
     vigra::FindAverageAndVariance<unsigned char> strength;
-    vigra::inspectImageIf(vigra::srcImageRange(edge), vigra::maskImage(inRange), strength);
+    for (std::size_t i = 0; i < numInRange; ++i)
+        strength(gathered[i]);
     for (const double factor : parameters_.thresholdFactors)
         thresholds.push_back(RoundToGrey(factor * strength.average()));
 }
