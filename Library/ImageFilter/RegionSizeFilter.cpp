@@ -1,5 +1,7 @@
 #include "ImageFilter/RegionSizeFilter.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -59,17 +61,51 @@ struct SRun
     int end;
 };
 
+/// Up to 64 pixels of a row as bits, the first in bit 0.
+std::uint64_t GetSetPixels(const bool* pixels, int count)
+{
+    constexpr int kBlockSize = 16;
+    std::uint64_t bits = 0;
+    int i = 0;
+    for (; i + kBlockSize <= count; i += kBlockSize)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const auto isClear = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+        bits |= static_cast<std::uint64_t>(~isClear & 0xFFFFU) << i;
+    }
+    for (; i < count; ++i)
+        bits |= static_cast<std::uint64_t>(pixels[i]) << i;
+    return bits;
+}
+
 /// Replaces `runs` by those of the row, from left to right. It reads the whole row first.
 void FindRuns(std::vector<SRun>& runs, const bool* row, int width)
 {
+    // The row is read 64 pixels at a time, and the columns at which it changes from clear to set or back are the ends
+    // of the runs: a noisy row has runs of any length, whose ends a search pixel by pixel would mostly mispredict.
+    constexpr int kWordSize = 64;
     runs.clear();
-    const bool* const rowEnd = row + width;
-    for (const bool* pixel = std::find(row, rowEnd, true); pixel != rowEnd;)
+    std::uint64_t isSetBefore = 0; // the pixel before the word
+    int begin = 0;
+    for (int first = 0; first < width; first += kWordSize)
     {
-        const bool* const end = std::find(pixel, rowEnd, false);
-        runs.push_back({static_cast<int>(pixel - row), static_cast<int>(end - row)});
-        pixel = std::find(end, rowEnd, true);
+        const int count = std::min(kWordSize, width - first);
+        const std::uint64_t isSet = GetSetPixels(row + first, count);
+        std::uint64_t changes = isSet ^ (isSet << 1 | isSetBefore);
+        if (count < kWordSize)
+            changes &= (std::uint64_t{1} << count) - 1; // not the column after the row
+        isSetBefore = isSet >> (count - 1) & 1U;
+        for (; changes != 0; changes &= changes - 1)
+        {
+            const int column = first + __builtin_ctzll(changes);
+            if (row[column])
+                begin = column;
+            else
+                runs.push_back({begin, column});
+        }
     }
+    if (isSetBefore != 0)
+        runs.push_back({begin, width});
 }
 
 /// Gives the runs of a row their provisional labels, appended to `labels` after those of the row above, which start at

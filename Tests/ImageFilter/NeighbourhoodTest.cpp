@@ -349,11 +349,11 @@ TEST(RegionSize, JoinsDiagonalsAndExcludesBothLimits)
 
 TEST(RegionSize, KeepsTheRegionsThatVigrasLabellingFinds)
 {
-    // From scattered pixels to one region that fills the image.
+    // From scattered pixels to one region that fills the image, whose rows are more than two words of 64 pixels.
     for (const int level : {16, 80, 128, 176, 240})
     {
-        const auto noise = ToImage(MakeNoise(61, 47, 5));
-        const auto source = ToBinary(PaintImage(61, 47, [&](int x, int y) { return noise(x, y) < level; }));
+        const auto noise = ToImage(MakeNoise(150, 47, 5));
+        const auto source = ToBinary(PaintImage(150, 47, [&](int x, int y) { return noise(x, y) < level; }));
         vigra::BasicImage<int> labels(source.size());
         const unsigned numRegions =
             vigra::labelImageWithBackground(vigra::srcImageRange(source), vigra::destImage(labels), true, false);
