@@ -16,6 +16,16 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+/// Compiles a function, and all that it calls, for processors with AVX2. Not on Windows, whose compilers do not align
+/// the stack for the 32-byte registers that such a function may spill.
+#define VELNOR_WITH_AVX2 __attribute__((target("avx2"), flatten))
+#define VELNOR_HAS_WIDE_WALKS 1
+#else
+#define VELNOR_HAS_WIDE_WALKS 0
+#endif
+
 // Not a true median: each result is the previous pixel's result of its row, brought between the two middle ranks of
 // its window, the (k)-th and the (k+1)-th smallest value for k = rows * columns / 2; the first pixel of a row gets the
 // k-th. Stored templates depend on this, so rows must be walked from left to right.
@@ -44,7 +54,8 @@ constexpr int kMaxCountedValues = 255;
 class CStoredCounts
 {
 public:
-    explicit CStoredCounts(std::size_t size) : bytes_(size * sizeof(Counts) + kAlignment - 1)
+    /// With room after the last counts for a load of two, as the wide walks make.
+    explicit CStoredCounts(std::size_t size) : bytes_((size + 1) * sizeof(Counts) + kAlignment - 1)
     {
         void* first = bytes_.data();
         std::size_t space = bytes_.size();
@@ -246,10 +257,36 @@ private:
     int numMoves_ = 0;
 };
 
+#if VELNOR_HAS_WIDE_WALKS
+/// The level counts of two neighbouring buckets over the window's columns, from those of the first column's lower
+/// bucket on: one load for both. The counts of a column's last bucket are followed by those of the next column, or by
+/// the room after the last column, which are not used.
+template <int kWidth>
+__attribute__((target("avx2"))) std::pair<Counts, Counts> SumBucketPair(const unsigned char* first, int width)
+{
+    constexpr std::ptrdiff_t kColumnSize = kNumLanes * sizeof(Counts);
+    const int numColumns = kWidth != 0 ? kWidth : width;
+    // A padded window is odd in width: its first column, then pairs. (A lambda would not take this function's target.)
+    __m256i sums = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+    for (std::ptrdiff_t column = 1; column < numColumns; column += 2)
+        sums = _mm256_add_epi8(
+            sums,
+            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + column * kColumnSize)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + (column + 1) * kColumnSize))));
+    std::pair<Counts, Counts> pair;
+    const __m128i lower = _mm256_castsi256_si128(sums);
+    const __m128i upper = _mm256_extracti128_si256(sums, 1);
+    std::memcpy(&pair.first, &lower, sizeof(lower));
+    std::memcpy(&pair.second, &upper, sizeof(upper));
+    return pair;
+}
+#endif
+
 /// The two middle ranks of the windows along one row, window by window from the left. The window's width is kWidth, if
 /// it is not 0, so that the sums over its columns are unrolled when compiled. The level counts of the lower rank's
-/// bucket are carried from window to window if kCarries.
-template <int kWidth, bool kCarries>
+/// bucket are carried from window to window if kCarries. With kWide, the level counts of two buckets are summed at
+/// once, in the registers of AVX2.
+template <int kWidth, bool kCarries, bool kWide>
 class CMiddleRanks
 {
 public:
@@ -309,12 +346,24 @@ private:
 
     int GetWidth() const { return kWidth != 0 ? kWidth : windowWidth_; }
 
-    /// Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise.
+    /// Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise. The wide
+    /// sums take the lower bucket and the next, in which the higher one lies but where two middle ranks have an empty
+    /// bucket between them.
     void SumLevels(int lowBucket, int highBucket, Counts& lowLevels, Counts& highLevels) const
     {
-        // A padded window is odd in width: its first column, then pairs.
         const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
         const std::ptrdiff_t toHigh = highBucket - lowBucket;
+#if VELNOR_HAS_WIDE_WALKS
+        if (kWide && toHigh <= 1)
+        {
+            const auto [lower, upper] = SumBucketPair<kWidth>(low, windowWidth_);
+            const Counts isNext = Counts{} - static_cast<unsigned char>(toHigh); // all ones if the higher is next
+            lowLevels = lower;
+            highLevels = (upper & isNext) | (lower & ~isNext);
+            return;
+        }
+#endif
+        // A padded window is odd in width: its first column, then pairs.
         lowLevels = CStoredCounts::Load(low, 0);
         highLevels = CStoredCounts::Load(low, toHigh);
         for (std::ptrdiff_t column = kNumLanes; column < GetWidth() * kNumLanes; column += 2 * kNumLanes)
@@ -363,12 +412,12 @@ struct SWalk
 /// Walks the windows of a row from the one whose first column is `start`, where the previous result lies between
 /// `lowest` and `highest`, and writes the results in the span. Where the walk has come to after the span, or nothing if
 /// the levels allowed have not come to one by the span.
-template <int kWidth, bool kCarries>
+template <int kWidth, bool kCarries, bool kWide = false>
 std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, int windowWidth, int rank,
                              SPixelSelection::SSpan span, int start, int lowest, int highest, CBucketMoves& moves)
 {
     const auto [first, end] = span; // not read again through the row's bytes
-    CMiddleRanks<kWidth, kCarries> ranks(columns, windowWidth, rank, start);
+    CMiddleRanks<kWidth, kCarries, kWide> ranks(columns, windowWidth, rank, start);
     int level = lowest;
     for (int x = start; x < first; ++x)
     {
@@ -395,14 +444,38 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
     return SWalk{end, level};
 }
 
+#if VELNOR_HAS_WIDE_WALKS
+/// The same walk, compiled with all that it calls for AVX2, and summing the level counts of two buckets at once.
+template <int kWidth, bool kCarries>
+VELNOR_WITH_AVX2 std::optional<SWalk> WalkRowWide(unsigned char* row, const CColumnCounts& columns, int windowWidth,
+                                                  int rank, SPixelSelection::SSpan span, int start, int lowest,
+                                                  int highest, CBucketMoves& moves)
+{
+    return WalkRow<kWidth, kCarries, true>(row, columns, windowWidth, rank, span, start, lowest, highest, moves);
+}
+#endif
+
+/// The walks of one row, by whether they carry a bucket's level counts.
+template <int kWidth>
+auto GetWalkRow(bool carries, bool wide)
+{
+#if VELNOR_HAS_WIDE_WALKS
+    if (wide)
+        return carries ? WalkRowWide<kWidth, true> : WalkRowWide<kWidth, false>;
+#else
+    static_cast<void>(wide);
+#endif
+    return carries ? WalkRow<kWidth, true> : WalkRow<kWidth, false>;
+}
+
 /// The results of the spans of one row of the image, whose window's first row is padded row y. Each depends on the
 /// previous one, yet as a rule only the few columns before a span decide its first.
 template <int kWidth>
 void FilterSpans(unsigned char* row, CColumnCounts& columns, int windowWidth, int rank,
-                 const std::vector<SPixelSelection::SSpan>& spans, int y, CBucketMoves& moves)
+                 const std::vector<SPixelSelection::SSpan>& spans, int y, CBucketMoves& moves, bool wide)
 {
     constexpr int kAnyLevel = std::numeric_limits<unsigned char>::max();
-    const auto walkRow = moves.Carries() ? WalkRow<kWidth, true> : WalkRow<kWidth, false>;
+    const auto walkRow = GetWalkRow<kWidth>(moves.Carries(), wide);
     SWalk walk;
     for (const auto& span : spans)
     {
@@ -514,20 +587,36 @@ void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source) const
 
 void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const
 {
+    Apply(destination, source, selection, HasWideWalks());
+}
+
+void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection,
+                          bool wide) const
+{
     // Each pixel is written once: the selected ones by the filter, the others here.
     destination.resize(source.width(), source.height(), vigra::SkipInitialization);
     ClearUnselected(destination, selection);
-    FilterRows(source.data(), source.width(), source.height(), destination.begin(), {rows_, columns_}, selection);
+    FilterRows(source.data(), source.width(), source.height(), destination.begin(), {rows_, columns_}, selection, wide);
 }
 
 void CMedianFilter::Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,
                            int columns)
 {
-    FilterRows(source, width, height, destination, {rows, columns}, {0, height, {{0, width}}});
+    FilterRows(source, width, height, destination, {rows, columns}, {0, height, {{0, width}}}, HasWideWalks());
+}
+
+bool CMedianFilter::HasWideWalks()
+{
+#if VELNOR_HAS_WIDE_WALKS
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;
+    return hasAvx2;
+#else
+    return false;
+#endif
 }
 
 void CMedianFilter::FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,
-                               const SWindow& window, const SPixelSelection& selection)
+                               const SWindow& window, const SPixelSelection& selection, bool wide)
 {
     const int firstRow = std::clamp(selection.firstRow, 0, height);
     const int endRow = std::clamp(selection.endRow, 0, height);
@@ -562,7 +651,7 @@ void CMedianFilter::FilterRows(const unsigned char* source, int width, int heigh
         if (y > 0)
             counts.MoveDown(y - 1);
         moves.StartRow();
-        filterSpans(destination, counts, paddedWindow.x, rank, spans, y, moves);
+        filterSpans(destination, counts, paddedWindow.x, rank, spans, y, moves, wide);
     }
 }
 

@@ -148,6 +148,20 @@ GreyImage EqualiseUnclipped(const GreyImage& source, int across, int down)
     });
 }
 
+/// The filter as its rule says: each result the previous one of its row, brought between the window's two middle
+/// ranks; the first of a row the lower one.
+GreyImage MedianByTheRule(const GreyImage& source, vigra::Size2D size)
+{
+    int previous = 0;
+    return PaintImage(source.width(), source.height(), [&](int x, int y) {
+        std::vector<int> window(size.area());
+        for (int i = 0; i < size.area(); ++i)
+            window[i] = PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2);
+        std::sort(window.begin(), window.end());
+        return previous = std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
+    });
+}
+
 } // namespace
 
 TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
@@ -159,6 +173,11 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
     } sources[] = {
         {"noise", ToImage(MakeNoise(31, 14, 1))},
         {"four levels about a multiple of 16", ToImage(MakeNoise(37, 18, 2, 14, 17))},
+        {"levels far from a multiple of 16 on either side of it",
+         PaintImage(34, 20,
+                    [](int x, int y) {
+                        return std::array{3, 15, 16, 28}[(x * x + 5 * y + x * y) % 4];
+                    })},
         {"black and white", PaintImage(33, 17, [](int x, int y) { return (x * 7 + y * y) % 5 < 2 ? 0 : 255; })},
         {"levels next to black and white",
          PaintImage(35, 16, [](int x, int y) { return (x * x + 3 * y) % 7 < 3 ? (x + y) % 2 : 254 + x * y % 2; })},
@@ -166,37 +185,33 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
         {"steps", PaintImage(36, 19, [](int x, int y) { return (x / 6 + y / 4) % 3 * 120; })},
     };
     // Counts of a byte reach 255 values in a window of 15 by 17; one of 17 by 17 is counted otherwise. The widths 5, 7,
-    // 9 and 13 have code of their own.
+    // 9 and 13 have code of their own. The whole image, and some rows alone, at the top, inside and at the bottom, and
+    // spans of columns: the others stay 0. The second span lies far enough from the first to be walked from a previous
+    // result that may have any level. Both the walks of SSE2 and those of AVX2, where the processor has it.
     for (const auto& test : sources)
         for (const auto& size : {vigra::Size2D(3, 3), {9, 3}, {5, 5}, {7, 7}, {13, 13}, {15, 17}, {17, 17}})
         {
             const auto& source = test.source;
-            int previous = 0;
-            const auto expected = PaintImage(source.width(), source.height(), [&](int x, int y) {
-                std::vector<int> window(size.area());
-                for (int i = 0; i < size.area(); ++i)
-                    window[i] = PixelAt(source, x + i % size.x - size.x / 2, y + i / size.x - size.y / 2);
-                std::sort(window.begin(), window.end());
-                return previous =
-                           std::clamp(x == 0 ? 0 : previous, window[size.area() / 2 - 1], window[size.area() / 2]);
-            });
+            const auto expected = MedianByTheRule(source, size);
             GreyImage filtered;
             CMedianFilter(size.y, size.x).Apply(filtered, source);
             EXPECT_EQ(PixelsOf(filtered), PixelsOf(expected)) << test.what << ", " << size;
 
-            // Some rows alone, at the top, inside and at the bottom, and spans of columns: the others stay 0. The
-            // second span lies far enough from the first to be walked from a previous result that may have any level.
             const int width = source.width();
             const int height = source.height();
             const std::vector<SPixelSelection::SSpan> allColumns{{0, width}};
             const std::vector<SPixelSelection::SSpan> someColumns{{2, 5}, {24, 27}, {width - 3, width}};
-            for (const auto& range : {std::pair(0, 3), {5, 6}, {height - 4, height}, {7, 7}})
+            std::vector<SPixelSelection> selections;
+            for (const auto& range : {std::pair(0, height), {0, 3}, {5, 6}, {height - 4, height}, {7, 7}})
                 for (const auto& columns : {allColumns, someColumns})
+                    selections.push_back({range.first, range.second, columns});
+            for (const bool wide : {false, CMedianFilter::HasWideWalks()})
+                for (const auto& selection : selections)
                 {
-                    const SPixelSelection selection{range.first, range.second, columns};
-                    CMedianFilter(size.y, size.x).Apply(filtered, source, selection);
+                    CMedianFilter(size.y, size.x).Apply(filtered, source, selection, wide);
                     EXPECT_EQ(PixelsOf(filtered), PixelsOf(Combine(expected, selection, GreyImage(source.size()))))
-                        << test.what << ", " << size << ", " << range.first << ", " << columns.size();
+                        << test.what << ", " << size << ", " << selection.firstRow << ", " << selection.columns.size()
+                        << ", " << wide;
                 }
         }
 }
