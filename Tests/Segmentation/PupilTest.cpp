@@ -181,7 +181,7 @@ TEST(PupilFinder, MeasuresAnnouncedDiscsAsAlone)
 {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> level(0, 255);
-    const auto working = PaintImage(90, 70, [&](int x, int y) { return x >= 70 && y < 15 ? 255 : level(random); });
+    const auto working = PaintImage(400, 330, [&](int x, int y) { return x >= 70 && y < 15 ? 255 : level(random); });
     const auto plain = [&](const CCircle<int>& circle) {
         vigra::FindAverageAndVariance<unsigned char> dark;
         double numBright = 0.0;
@@ -194,9 +194,11 @@ TEST(PupilFinder, MeasuresAnnouncedDiscsAsAlone)
         return std::array{dark.average(), std::sqrt(dark.variance()), numBright / (numBright + dark.count()) * 100.0};
     };
 
-    // Of many sizes, one announced twice, one across a corner, one outside and one of all bright pixels.
-    const CCircle<int> circles[] = {{40, 30, 25}, {41, 30, 3}, {10, 60, 14}, {40, 30, 25}, {45, 35, 40},
-                                    {-30, 5, 4},  {60, 20, 9}, {70, 50, 1},  {88, 0, 6},   {80, 6, 4}};
+    // Of many sizes, one announced twice, one across a corner, one outside and one of all bright pixels; the two
+    // largest fill more than the buffer of the pixels announced.
+    const CCircle<int> circles[] = {{40, 30, 25}, {41, 30, 3},     {10, 60, 14},    {40, 30, 25},
+                                    {45, 35, 40}, {-30, 5, 4},     {60, 20, 9},     {70, 50, 1},
+                                    {88, 0, 6},   {200, 165, 190}, {300, 200, 120}, {80, 6, 4}};
     for (const bool isAnnounced : {true, false})
     {
         CDiscStatistics discs(working, 100);

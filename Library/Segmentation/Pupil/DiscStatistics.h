@@ -34,9 +34,9 @@ public:
     bool IsSpent() const { return numMeasuredPixels_ >= maxMeasuredPixels_; }
 
     /// Announces a disc that CalculateRegionStatistics will be asked for, and copies its pixels. The discs announced
-    /// are measured together, at the next call of CalculateRegionStatistics: the running mean of one disc waits on a
-    /// division for each pixel, and those of several discs wait side by side. The results are those of a disc measured
-    /// alone.
+    /// are measured together, at the next call of CalculateRegionStatistics or once their pixels fill a buffer of
+    /// 128 KB: the running mean of one disc waits on a division for each pixel, and those of several discs wait side
+    /// by side. The results are those of a disc measured alone.
     void Expect(const Utils::CCircle<int>& circle);
 
     /// Whether IsSpent will hold once the discs announced are asked for.
