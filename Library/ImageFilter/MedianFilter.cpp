@@ -347,8 +347,8 @@ private:
     int GetWidth() const { return kWidth != 0 ? kWidth : windowWidth_; }
 
     /// Both buckets are summed, though they are as a rule the same: a test would be mispredicted on noise. The wide
-    /// sums take the lower bucket and the next, in which the higher one lies but where two middle ranks have an empty
-    /// bucket between them.
+    /// sums take the lower bucket and the next one at once, and the higher lies in one of them unless an empty bucket
+    /// lies between the two middle ranks.
     void SumLevels(int lowBucket, int highBucket, Counts& lowLevels, Counts& highLevels) const
     {
         const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
@@ -455,7 +455,7 @@ VELNOR_WITH_AVX2 std::optional<SWalk> WalkRowWide(unsigned char* row, const CCol
 }
 #endif
 
-/// The walks of one row, by whether they carry a bucket's level counts.
+/// The walk of one row, by whether it carries a bucket's level counts and whether it takes the registers of AVX2.
 template <int kWidth>
 auto GetWalkRow(bool carries, bool wide)
 {
