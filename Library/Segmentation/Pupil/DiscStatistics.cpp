@@ -26,11 +26,11 @@ constexpr double kMeasuredPixelsBeyondImages = 140000.0;
 /// Discs whose running means are formed side by side, two in each SSE2 register. Each step of one waits some 20 cycles
 /// on its division, and a division of two can start every 4 or 5.
 constexpr std::size_t kNumLanes = 8;
+constexpr std::size_t kLanesPerPair = 2;
 
 /// The discs announced are measured once their pixels fill so many bytes: enough for the lanes to stay full, and far
 /// less than the discs that a search may measure, which may come to three working images.
 constexpr std::size_t kMaxGatheredLevels = std::size_t{1} << 17;
-constexpr std::size_t kLanesPerPair = 2;
 
 /// The levels of a disc still to be taken, and the running moments of the dark ones taken, as
 /// vigra::FindAverageAndVariance forms them.

@@ -7,6 +7,7 @@
 #include "Utils/CircleCandidate.h"
 #include "Utils/ImageTypes.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace Velnor::Segmentation
@@ -66,6 +67,9 @@ private:
     void FindArcs(Candidates& arcs, const GreyImage& binary) const;
     bool EstimateCandidates(CCandidateStore& store, const Candidates& found, CDiscStatistics& discs,
                             double& numMergedPointsLeft, double pupilGreyThreshold) const;
+    /// The angular coverage of each candidate in turn, up to where the discs would be spent, and the announcement of
+    /// the discs that the judging of those candidates measures.
+    std::vector<int> AnnounceDiscs(std::initializer_list<const Candidates*> lists, CDiscStatistics& discs) const;
     void AppendMerged(Candidates& merged, const Utils::SCircleCandidate& first,
                       const Utils::SCircleCandidate& second) const;
     bool HasEnoughCoverage(int coverage, int radius) const;

@@ -44,21 +44,7 @@ bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const Candidat
 
     // The discs that the judging below measures are announced first, so that they are measured together; the budget
     // runs out at the same candidate in both passes.
-    std::vector<int> coverages;
-    coverages.reserve(found.size() + merged.size());
-    [&] {
-        for (const auto* candidates : lists)
-            for (const auto& candidate : *candidates)
-            {
-                if (discs.IsSpentWhenExpected())
-                    return;
-                const auto circle = CircleToInt(candidate.circle);
-                coverages.push_back(candidate.contour.GetAngularCoverage(circle.GetCentre()));
-                if (HasEnoughCoverage(coverages.back(), circle.GetRadius()))
-                    discs.Expect(circle);
-            }
-    }();
-
+    const auto coverages = AnnounceDiscs(lists, discs);
     auto coverage = coverages.begin();
     for (const auto* candidates : lists)
         for (const auto& candidate : *candidates)
@@ -72,6 +58,27 @@ bool CEdgePupilFinder::EstimateCandidates(CCandidateStore& store, const Candidat
                 store.Add(statistics.meanGrey / statistics.angularCoverage, candidate);
         }
     return true;
+}
+
+std::vector<int> CEdgePupilFinder::AnnounceDiscs(std::initializer_list<const Candidates*> lists,
+                                                 CDiscStatistics& discs) const
+{
+    std::vector<int> coverages;
+    std::size_t numCandidates = 0;
+    for (const auto* candidates : lists)
+        numCandidates += candidates->size();
+    coverages.reserve(numCandidates);
+    for (const auto* candidates : lists)
+        for (const auto& candidate : *candidates)
+        {
+            if (discs.IsSpentWhenExpected())
+                return coverages;
+            const auto circle = CircleToInt(candidate.circle);
+            coverages.push_back(candidate.contour.GetAngularCoverage(circle.GetCentre()));
+            if (HasEnoughCoverage(coverages.back(), circle.GetRadius()))
+                discs.Expect(circle);
+        }
+    return coverages;
 }
 
 void CEdgePupilFinder::MergeCircleCandidates(Candidates& merged, const Candidates& found, double& numPointsLeft) const

@@ -167,6 +167,7 @@ private:
     std::array<SBatch, 2> batches_{SBatch(kSectorWidth), SBatch(kSectorWidth - 1)}; ///< by the parity of the rises
 };
 static_assert(kSectorWidth == 32, "a row is two blocks of 16 pixels, and the batch of even rows holds all of them");
+/// Every column of a sector, as the bits of FindReflections.
 constexpr std::uint32_t kAllColumns = 0xFFFFFFFFU;
 
 /// The columns of the kSectorWidth pixels that are brighter than kReflectionLevel, as bits.
