@@ -1,6 +1,7 @@
 #include "ImageFilter/MedianFilter.h"
 
 #include "ImageFilter/ImageExtensionFilter.h"
+#include "Utils/WideRegisters.h"
 
 #include <algorithm>
 #include <array>
@@ -14,16 +15,6 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-
-#if defined(__x86_64__) && !defined(_WIN32)
-#include <immintrin.h>
-/// Compiles a function, and all that it calls, for processors with AVX2. Not on Windows, whose compilers do not align
-/// the stack for the 32-byte registers that such a function may spill.
-#define VELNOR_WITH_AVX2 __attribute__((target("avx2"), flatten))
-#define VELNOR_HAS_WIDE_WALKS 1
-#else
-#define VELNOR_HAS_WIDE_WALKS 0
 #endif
 
 // Not a true median: each result is the previous pixel's result of its row, brought between the two middle ranks of
@@ -257,12 +248,12 @@ private:
     int numMoves_ = 0;
 };
 
-#if VELNOR_HAS_WIDE_WALKS
+#if VELNOR_HAS_AVX2_FORMS
 /// The level counts of two neighbouring buckets over the window's columns, from those of the first column's lower
 /// bucket on: one load for both. The counts of a column's last bucket are followed by those of the next column, or by
 /// the room after the last column, which are not used.
 template <int kWidth>
-__attribute__((target("avx2"))) std::pair<Counts, Counts> SumBucketPair(const unsigned char* first, int width)
+VELNOR_AVX2 std::pair<Counts, Counts> SumBucketPair(const unsigned char* first, int width)
 {
     constexpr std::ptrdiff_t kColumnSize = kNumLanes * sizeof(Counts);
     const int numColumns = kWidth != 0 ? kWidth : width;
@@ -353,7 +344,7 @@ private:
     {
         const unsigned char* const low = levels_ + static_cast<std::ptrdiff_t>(x_ * kNumLanes + lowBucket) * kSize;
         const std::ptrdiff_t toHigh = highBucket - lowBucket;
-#if VELNOR_HAS_WIDE_WALKS
+#if VELNOR_HAS_AVX2_FORMS
         if (kWide && toHigh <= 1)
         {
             const auto [lower, upper] = SumBucketPair<kWidth>(low, windowWidth_);
@@ -444,7 +435,7 @@ std::optional<SWalk> WalkRow(unsigned char* row, const CColumnCounts& columns, i
     return SWalk{end, level};
 }
 
-#if VELNOR_HAS_WIDE_WALKS
+#if VELNOR_HAS_AVX2_FORMS
 /// The same walk, compiled with all that it calls for AVX2, and summing the level counts of two buckets at once.
 template <int kWidth, bool kCarries>
 VELNOR_WITH_AVX2 std::optional<SWalk> WalkRowWide(unsigned char* row, const CColumnCounts& columns, int windowWidth,
@@ -459,7 +450,7 @@ VELNOR_WITH_AVX2 std::optional<SWalk> WalkRowWide(unsigned char* row, const CCol
 template <int kWidth>
 auto GetWalkRow(bool carries, bool wide)
 {
-#if VELNOR_HAS_WIDE_WALKS
+#if VELNOR_HAS_AVX2_FORMS
     if (wide)
         return carries ? WalkRowWide<kWidth, true> : WalkRowWide<kWidth, false>;
 #else
@@ -587,7 +578,7 @@ void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source) const
 
 void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const
 {
-    Apply(destination, source, selection, HasWideWalks());
+    Apply(destination, source, selection, Utils::HasAvx2());
 }
 
 void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection,
@@ -602,17 +593,7 @@ void CMedianFilter::Apply(GreyImage& destination, const GreyImage& source, const
 void CMedianFilter::Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,
                            int columns)
 {
-    FilterRows(source, width, height, destination, {rows, columns}, {0, height, {{0, width}}}, HasWideWalks());
-}
-
-bool CMedianFilter::HasWideWalks()
-{
-#if VELNOR_HAS_WIDE_WALKS
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2") != 0;
-    return hasAvx2;
-#else
-    return false;
-#endif
+    FilterRows(source, width, height, destination, {rows, columns}, {0, height, {{0, width}}}, Utils::HasAvx2());
 }
 
 void CMedianFilter::FilterRows(const unsigned char* source, int width, int height, unsigned char* destination,

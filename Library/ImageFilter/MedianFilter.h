@@ -20,11 +20,9 @@ public:
     /// The same for the selected pixels alone; the others are 0. These are the pixels that the whole image would give.
     void Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection) const;
 
-    /// The same, with the wide walks or without, which give the same pixels; `wide` needs HasWideWalks.
+    /// The same, with the walks of a row in the registers of AVX2 or without, which give the same pixels; `wide` needs
+    /// Utils::HasAvx2.
     void Apply(GreyImage& destination, const GreyImage& source, const SPixelSelection& selection, bool wide) const;
-
-    /// Whether this processor walks the windows of a row in the wider registers of AVX2, as the filter then does.
-    static bool HasWideWalks();
 
     /// The same for two buffers of width times height pixels.
     static void Filter(const unsigned char* source, int width, int height, unsigned char* destination, int rows,

@@ -10,6 +10,7 @@
 #include "ImageFilter/RegionSizeFilter.h"
 #include "ImageFilter/SpecRegionDilationFilter.h"
 #include "Support/TestImages.h"
+#include "Utils/WideRegisters.h"
 
 #include <vigra/flatmorphology.hxx>
 #include <vigra/labelimage.hxx>
@@ -205,7 +206,7 @@ TEST(Median, KeepsThePreviousResultBetweenTheTwoMiddleRanks)
             for (const auto& range : {std::pair(0, height), {0, 3}, {5, 6}, {height - 4, height}, {7, 7}})
                 for (const auto& columns : {allColumns, someColumns})
                     selections.push_back({range.first, range.second, columns});
-            for (const bool wide : {false, CMedianFilter::HasWideWalks()})
+            for (const bool wide : {false, Velnor::Utils::HasAvx2()})
                 for (const auto& selection : selections)
                 {
                     CMedianFilter(size.y, size.x).Apply(filtered, source, selection, wide);
