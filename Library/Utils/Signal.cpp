@@ -1,6 +1,7 @@
 #include "Utils/Signal.h"
 
 #include "Utils/UtilsError.h"
+#include "Utils/WideRegisters.h"
 
 #include <algorithm>
 #include <array>
@@ -70,11 +71,6 @@ SamplePair LoadPair(const double* values)
     return pair;
 }
 
-void StorePair(double* values, SamplePair pair)
-{
-    std::memcpy(values, &pair, sizeof(pair));
-}
-
 /// One bit for each of up to 64 steps between samples.
 using StepBits = unsigned long long;
 constexpr int kStepsPerWord = 64;
@@ -116,32 +112,65 @@ SSteps CompareSteps(const double* data, int numSteps)
     return steps;
 }
 
-constexpr int kPairsPerBlock = 8; ///< of windows summed side by side, two in each register
+constexpr int kVectorsPerBlock = 8; ///< of windows summed side by side, several in each register
 
-/// The means of the `2 * numPairs` windows of `span` values that start at values[0], values[1], ...
-template <int numPairs>
-void AveragePairsOfWindows(const double* values, int span, double* means)
+/// The means of the windows of `span` values that start at values[0], values[1], ..., as many as `numVectors` of
+/// `Lanes` hold.
+template <typename Lanes, int numVectors>
+void AverageWindowsSideBySide(const double* values, int span, double* means)
 {
-    SamplePair sums[numPairs] = {};
+    // Samples lie at any offset, and vectors are aligned as their type is: so they are copied in and out, which
+    // compiles to unaligned loads and stores.
+    constexpr int kNumLanes = sizeof(Lanes) / sizeof(double);
+    Lanes sums[numVectors] = {};
     for (int term = 0; term < span; ++term)
-        for (int pair = 0; pair < numPairs; ++pair)
-            sums[pair] += LoadPair(values + 2 * pair + term);
-    const SamplePair divisor{static_cast<double>(span), static_cast<double>(span)};
-    for (int pair = 0; pair < numPairs; ++pair)
-        StorePair(means + 2 * pair, sums[pair] / divisor);
+        for (int vector = 0; vector < numVectors; ++vector)
+        {
+            Lanes terms;
+            std::memcpy(&terms, values + kNumLanes * vector + term, sizeof(terms));
+            sums[vector] += terms;
+        }
+    const Lanes divisor = Lanes{} + static_cast<double>(span);
+    for (int vector = 0; vector < numVectors; ++vector)
+    {
+        const Lanes averages = sums[vector] / divisor;
+        std::memcpy(means + kNumLanes * vector, &averages, sizeof(averages));
+    }
 }
 
-/// The means of the `numWindows` windows of `span` values that start at values[0], values[1], ...
-void AverageFullWindows(const double* values, int numWindows, int span, double* means)
+#if VELNOR_HAS_AVX2_FORMS
+/// Four adjacent samples, in the registers of AVX2.
+using SampleQuad = double __attribute__((vector_size(32)));
+
+/// The first windows of AverageFullWindows, in blocks of the registers of AVX2; returns how many it took.
+VELNOR_WITH_AVX2 int AverageQuadBlocks(const double* values, int numWindows, int span, double* means)
+{
+    constexpr int kWindowsPerBlock = 4 * kVectorsPerBlock;
+    int window = 0;
+    for (; window + kWindowsPerBlock <= numWindows; window += kWindowsPerBlock)
+        AverageWindowsSideBySide<SampleQuad, kVectorsPerBlock>(values + window, span, means + window);
+    return window;
+}
+#endif
+
+/// The means of the `numWindows` windows of `span` values that start at values[0], values[1], ...; with `wide`, most of
+/// them in the registers of AVX2.
+void AverageFullWindows(const double* values, int numWindows, int span, double* means, bool wide)
 {
     // Each window is summed from its left end and then divided. A running sum, or weighting each term, rounds
     // differently, and that moves the iris of some eyes by a pixel. So windows side by side keep their sums in lanes
     // of their own, and each adds its terms in order.
     int window = 0;
-    for (; window + 2 * kPairsPerBlock <= numWindows; window += 2 * kPairsPerBlock)
-        AveragePairsOfWindows<kPairsPerBlock>(values + window, span, means + window);
+#if VELNOR_HAS_AVX2_FORMS
+    if (wide)
+        window = AverageQuadBlocks(values, numWindows, span, means);
+#else
+    static_cast<void>(wide);
+#endif
+    for (; window + 2 * kVectorsPerBlock <= numWindows; window += 2 * kVectorsPerBlock)
+        AverageWindowsSideBySide<SamplePair, kVectorsPerBlock>(values + window, span, means + window);
     for (; window + 2 <= numWindows; window += 2)
-        AveragePairsOfWindows<1>(values + window, span, means + window);
+        AverageWindowsSideBySide<SamplePair, 1>(values + window, span, means + window);
     if (window < numWindows)
     {
         double sum = 0.0;
@@ -193,47 +222,132 @@ int SumLanes(const KeyBlock& counts)
     return static_cast<int>(((halves[0] + halves[1]) * kLaneOnes) >> kTopLaneShift);
 }
 
-/// The number of keys below the limit. `size` counts the keys with their padding.
-template <typename Size>
-int CountBelow(const std::int16_t* keys, Size size, int limit)
+/// Counting and comparing keys eight at a time, in the registers of SSE2.
+struct SKeyBlocks
 {
-    // Counting the keys not below the limit lets the comparison overwrite the loaded block instead of a copy. Two
-    // blocks a turn halve the overhead of the loop.
-    const KeyBlock lastBelow = KeyBlock{} + static_cast<std::int16_t>(limit - 1);
-    KeyBlock numNotBelow{};
-    KeyBlock numNotBelowInSecond{};
-    for (std::size_t i = 0; i < size; i += kKeysPerTurn)
+    /// The number of keys below the limit. `size` counts the keys with their padding.
+    template <typename Size>
+    static int CountBelow(const std::int16_t* keys, Size size, int limit)
     {
-        numNotBelow -= LoadBlock(keys + i) > lastBelow; // a lane not below is -1
-        numNotBelowInSecond -= LoadBlock(keys + i + kKeysPerBlock) > lastBelow;
+        // Counting the keys not below the limit lets the comparison overwrite the loaded block instead of a copy. Two
+        // blocks a turn halve the overhead of the loop.
+        const KeyBlock lastBelow = KeyBlock{} + static_cast<std::int16_t>(limit - 1);
+        KeyBlock numNotBelow{};
+        KeyBlock numNotBelowInSecond{};
+        for (std::size_t i = 0; i < size; i += kKeysPerTurn)
+        {
+            numNotBelow -= LoadBlock(keys + i) > lastBelow; // a lane not below is -1
+            numNotBelowInSecond -= LoadBlock(keys + i + kKeysPerBlock) > lastBelow;
+        }
+        return static_cast<int>(size) - SumLanes(numNotBelow + numNotBelowInSecond);
     }
-    return static_cast<int>(size) - SumLanes(numNotBelow + numNotBelowInSecond);
-}
 
-/// The highest key below the limit; -1 if there is none.
-template <typename Size>
-int GetHighestBelow(const std::int16_t* keys, Size size, int limit)
+    /// The highest key below the limit; -1 if there is none.
+    template <typename Size>
+    static int GetHighestBelow(const std::int16_t* keys, Size size, int limit)
+    {
+        const KeyBlock limits = KeyBlock{} + static_cast<std::int16_t>(limit);
+        KeyBlock highest = KeyBlock{} - 1;
+        for (std::size_t i = 0; i < size; i += kKeysPerBlock)
+        {
+            const KeyBlock block = LoadBlock(keys + i);
+            const KeyBlock isBelow = block < limits;
+            const KeyBlock candidate = (block & isBelow) | ~isBelow; // -1 unless below
+            const KeyBlock isHigher = candidate > highest;
+            highest = (candidate & isHigher) | (highest & ~isHigher);
+        }
+        std::array<std::int16_t, kKeysPerBlock> lanes;
+        std::memcpy(lanes.data(), &highest, sizeof(highest));
+        return *std::max_element(lanes.begin(), lanes.end());
+    }
+
+    /// The index of the first key equal to the given one, which must be among them.
+    static int Find(const std::int16_t* keys, int key)
+    {
+        const KeyBlock sought = KeyBlock{} + static_cast<std::int16_t>(key);
+        for (int i = 0;; i += kKeysPerBlock)
+        {
+            const KeyBlock isEqual = LoadBlock(keys + i) == sought;
+            std::uint64_t halves[2];
+            std::memcpy(halves, &isEqual, sizeof(halves));
+            constexpr int kBitsPerKey = 16;
+            constexpr int kKeysPerHalf = kKeysPerBlock / 2;
+            if (halves[0] != 0)
+                return i + __builtin_ctzll(halves[0]) / kBitsPerKey;
+            if (halves[1] != 0)
+                return i + kKeysPerHalf + __builtin_ctzll(halves[1]) / kBitsPerKey;
+        }
+    }
+};
+
+#if VELNOR_HAS_AVX2_FORMS
+/// The same, sixteen keys at a time, in the registers of AVX2.
+struct SWideKeyBlocks
 {
-    const KeyBlock limits = KeyBlock{} + static_cast<std::int16_t>(limit);
-    KeyBlock highest = KeyBlock{} - 1;
-    for (std::size_t i = 0; i < size; i += kKeysPerBlock)
+    static constexpr std::size_t kKeysPerWideBlock = 16;
+
+    VELNOR_AVX2 static __m256i Load(const std::int16_t* keys)
     {
-        const KeyBlock block = LoadBlock(keys + i);
-        const KeyBlock isBelow = block < limits;
-        const KeyBlock candidate = (block & isBelow) | ~isBelow; // -1 unless below
-        const KeyBlock isHigher = candidate > highest;
-        highest = (candidate & isHigher) | (highest & ~isHigher);
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys));
     }
-    std::array<std::int16_t, kKeysPerBlock> lanes;
-    std::memcpy(lanes.data(), &highest, sizeof(highest));
-    return *std::max_element(lanes.begin(), lanes.end());
-}
 
-using SMiddleKeys = std::array<std::pair<int, int>, CMedianKeys::kNumSets>;
+    template <typename Size>
+    VELNOR_AVX2 static int CountBelow(const std::int16_t* keys, Size size, int limit)
+    {
+        // The comparisons of two blocks are packed into bytes, whose top bits are counted: the count waits on fewer
+        // steps than sums in lanes, and the search of the middle ranks waits on it.
+        const __m256i lastBelow = _mm256_set1_epi16(static_cast<std::int16_t>(limit - 1));
+        int numNotBelow = 0;
+        std::size_t i = 0;
+        for (; i + 2 * kKeysPerWideBlock <= size; i += 2 * kKeysPerWideBlock)
+        {
+            const __m256i first = _mm256_cmpgt_epi16(Load(keys + i), lastBelow);
+            const __m256i second = _mm256_cmpgt_epi16(Load(keys + i + kKeysPerWideBlock), lastBelow);
+            numNotBelow +=
+                __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(first, second))));
+        }
+        if (i < size) // keys are padded to whole turns, of one block here
+            numNotBelow += __builtin_popcount(static_cast<unsigned>(
+                               _mm256_movemask_epi8(_mm256_cmpgt_epi16(Load(keys + i), lastBelow)))) /
+                           2;
+        return static_cast<int>(size) - numNotBelow;
+    }
 
-/// Of each set of keys, `size` apart, the keys at the two middle ranks of its first `count`, each below 2^numKeyBits.
-template <typename Size>
-SMiddleKeys SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int numKeyBits)
+    template <typename Size>
+    VELNOR_AVX2 static int GetHighestBelow(const std::int16_t* keys, Size size, int limit)
+    {
+        const __m256i limits = _mm256_set1_epi16(static_cast<std::int16_t>(limit));
+        const __m256i none = _mm256_set1_epi16(-1);
+        __m256i highest = none;
+        for (std::size_t i = 0; i < size; i += kKeysPerWideBlock)
+        {
+            const __m256i block = Load(keys + i);
+            const __m256i isBelow = _mm256_cmpgt_epi16(limits, block);
+            highest =
+                _mm256_max_epi16(highest, _mm256_or_si256(block, _mm256_xor_si256(isBelow, none))); // -1 unless below
+        }
+        std::array<std::int16_t, kKeysPerWideBlock> lanes;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes.data()), highest);
+        return *std::max_element(lanes.begin(), lanes.end());
+    }
+
+    VELNOR_AVX2 static int Find(const std::int16_t* keys, int key)
+    {
+        constexpr int kBytesPerKey = 2;
+        const __m256i sought = _mm256_set1_epi16(static_cast<std::int16_t>(key));
+        for (int i = 0;; i += kKeysPerWideBlock)
+            if (const auto isEqual =
+                    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(Load(keys + i), sought)));
+                isEqual != 0)
+                return i + __builtin_ctz(isEqual) / kBytesPerKey;
+    }
+};
+#endif
+
+/// Of each set of keys, `size` apart, the indices of the keys at the two middle ranks of its first `count`, each below
+/// 2^numKeyBits; of the first `numSets` sets.
+template <typename Blocks, typename Size>
+CMedianKeys::SMiddles SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int numKeyBits, int numSets)
 {
     // The upper middle key is the greatest key that no more keys lie below than its rank, found bit by bit. The number
     // of steps is fixed, and each takes the greater key without a branch. Each step waits for the one before, so
@@ -244,11 +358,12 @@ SMiddleKeys SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int
         for (int set = 0; set < CMedianKeys::kNumSets; ++set)
         {
             const int candidate = upperKeys[set] | (1 << bit);
-            upperKeys[set] = CountBelow(keys + set * size, size, candidate) <= upperRank ? candidate : upperKeys[set];
+            upperKeys[set] =
+                Blocks::CountBelow(keys + set * size, size, candidate) <= upperRank ? candidate : upperKeys[set];
         }
 
-    SMiddleKeys middles;
-    for (int set = 0; set < CMedianKeys::kNumSets; ++set)
+    CMedianKeys::SMiddles middles;
+    for (int set = 0; set < numSets; ++set)
     {
         const int upperKey = upperKeys[set];
         int lowerKey = upperKey;
@@ -256,10 +371,10 @@ SMiddleKeys SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int
         {
             // The lower middle key is less than the upper one only if exactly as many keys lie below that as its
             // rank.
-            const int highestBelow = GetHighestBelow(keys + set * size, size, upperKey);
-            lowerKey = CountBelow(keys + set * size, size, upperKey) == upperRank ? highestBelow : upperKey;
+            const int highestBelow = Blocks::GetHighestBelow(keys + set * size, size, upperKey);
+            lowerKey = Blocks::CountBelow(keys + set * size, size, upperKey) == upperRank ? highestBelow : upperKey;
         }
-        middles[set] = {lowerKey, upperKey};
+        middles[set] = {Blocks::Find(keys + set * size, lowerKey), Blocks::Find(keys + set * size, upperKey)};
     }
     return middles;
 }
@@ -268,19 +383,29 @@ SMiddleKeys SelectMiddleKeys(const std::int16_t* keys, Size size, int count, int
 /// saves a fifth of the work for the 80 keys of the iris boundary finder.
 constexpr std::size_t kMaxUnrolledTurns = 8;
 
-template <std::size_t kNumTurns = 1>
-SMiddleKeys SelectMiddleKeysOfAnySize(const std::int16_t* keys, std::size_t size, int count, int numKeyBits)
+template <typename Blocks, std::size_t kNumTurns = 1>
+CMedianKeys::SMiddles SelectMiddleKeysOfAnySize(const std::int16_t* keys, std::size_t size, int count, int numKeyBits,
+                                                int numSets)
 {
     if constexpr (kNumTurns <= kMaxUnrolledTurns)
     {
         if (size == kNumTurns * kKeysPerTurn)
-            return SelectMiddleKeys(keys, std::integral_constant<std::size_t, kNumTurns * kKeysPerTurn>{}, count,
-                                    numKeyBits);
-        return SelectMiddleKeysOfAnySize<kNumTurns + 1>(keys, size, count, numKeyBits);
+            return SelectMiddleKeys<Blocks>(keys, std::integral_constant<std::size_t, kNumTurns * kKeysPerTurn>{},
+                                            count, numKeyBits, numSets);
+        return SelectMiddleKeysOfAnySize<Blocks, kNumTurns + 1>(keys, size, count, numKeyBits, numSets);
     }
     else
-        return SelectMiddleKeys(keys, size, count, numKeyBits);
+        return SelectMiddleKeys<Blocks>(keys, size, count, numKeyBits, numSets);
 }
+
+#if VELNOR_HAS_AVX2_FORMS
+/// The same, sixteen keys at a time.
+VELNOR_WITH_AVX2 CMedianKeys::SMiddles SelectMiddleKeysWide(const std::int16_t* keys, std::size_t size, int count,
+                                                            int numKeyBits, int numSets)
+{
+    return SelectMiddleKeysOfAnySize<SWideKeyBlocks>(keys, size, count, numKeyBits, numSets);
+}
+#endif
 
 constexpr int kNumDifferences = 2 * CWeightedDifferenceKeys::kMaxDifference + 1;
 constexpr int kMaxWeights = kMaxMedianKeys / kNumDifferences; ///< so that every product can have its own key
@@ -335,30 +460,18 @@ CMedianKeys::CMedianKeys(int count, int keyLimit)
 
 CMedianKeys::SMiddles CMedianKeys::SelectMiddle(int numSets) const
 {
-    const auto middleKeys = SelectMiddleKeysOfAnySize(keys_.data(), setSize_, count_, numKeyBits_);
-    SMiddles middles;
-    for (int set = 0; set < numSets; ++set)
-        middles[set] = {Find(set, middleKeys[set].first), Find(set, middleKeys[set].second)};
-    return middles;
+    return SelectMiddle(numSets, HasAvx2());
 }
 
-/// The index of the first key of the set equal to the given one, which must be among them.
-int CMedianKeys::Find(int set, int key) const
+CMedianKeys::SMiddles CMedianKeys::SelectMiddle(int numSets, bool wide) const
 {
-    const std::int16_t* const keys = keys_.data() + set * setSize_;
-    const KeyBlock sought = KeyBlock{} + static_cast<std::int16_t>(key);
-    for (int i = 0;; i += kKeysPerBlock)
-    {
-        const KeyBlock isEqual = LoadBlock(keys + i) == sought;
-        std::uint64_t halves[2];
-        std::memcpy(halves, &isEqual, sizeof(halves));
-        constexpr int kBitsPerKey = 16;
-        constexpr int kKeysPerHalf = kKeysPerBlock / 2;
-        if (halves[0] != 0)
-            return i + __builtin_ctzll(halves[0]) / kBitsPerKey;
-        if (halves[1] != 0)
-            return i + kKeysPerHalf + __builtin_ctzll(halves[1]) / kBitsPerKey;
-    }
+#if VELNOR_HAS_AVX2_FORMS
+    if (wide)
+        return SelectMiddleKeysWide(keys_.data(), setSize_, count_, numKeyBits_, numSets);
+#else
+    static_cast<void>(wide);
+#endif
+    return SelectMiddleKeysOfAnySize<SKeyBlocks>(keys_.data(), setSize_, count_, numKeyBits_, numSets);
 }
 
 CWeightedDifferenceKeys::CWeightedDifferenceKeys(std::vector<double> weights) : weights_(std::move(weights))
@@ -470,7 +583,7 @@ void SmoothMovingAverage(const std::vector<double>& values, int span, std::vecto
     // The full and the growing windows write every element between them.
     smoothed.resize(count);
     if (numFullWindows > 0)
-        AverageFullWindows(values.data(), numFullWindows, span, smoothed.data() + half);
+        AverageFullWindows(values.data(), numFullWindows, span, smoothed.data() + half, HasAvx2());
 
     const int numEndWindows = std::min(half, (count + 1) / 2);
     AverageGrowingWindows(values.begin(), smoothed.begin(), numEndWindows);

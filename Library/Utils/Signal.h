@@ -37,9 +37,11 @@ public:
     using SMiddles = std::array<std::pair<int, int>, kNumSets>;
     SMiddles SelectMiddle(int numSets) const;
 
-private:
-    int Find(int set, int key) const;
+    /// The same, with the keys compared sixteen at a time in the registers of AVX2 or not, which gives the same
+    /// indices; `wide` needs HasAvx2.
+    SMiddles SelectMiddle(int numSets, bool wide) const;
 
+private:
     int count_;
     int setSize_;                    ///< keys with padding: whole pairs of blocks, with keys that no limit lies above
     int numKeyBits_ = 0;             ///< every key lies below 2^numKeyBits_

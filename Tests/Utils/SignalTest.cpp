@@ -1,6 +1,7 @@
 #include "Utils/Signal.h"
 #include "Support/Testing.h"
 #include "Utils/UtilsError.h"
+#include "Utils/WideRegisters.h"
 
 #include <algorithm>
 
@@ -49,12 +50,17 @@ TEST(Median, OfKeysPicksTheMiddleRanksOfEachSet)
                     }
                     std::sort(sorted[set].begin(), sorted[set].end());
                 }
-                const auto middles = keys.SelectMiddle(numSets);
-                for (int set = 0; set < numSets; ++set)
+                for (const bool wide : {false, HasAvx2()})
                 {
-                    const auto [lower, upper] = middles[set];
-                    ASSERT_EQ(keys(set, lower), sorted[set][(count - 1) / 2]) << keyLimit << " " << count << " " << set;
-                    ASSERT_EQ(keys(set, upper), sorted[set][count / 2]) << keyLimit << " " << count << " " << set;
+                    const auto middles = keys.SelectMiddle(numSets, wide);
+                    for (int set = 0; set < numSets; ++set)
+                    {
+                        const auto [lower, upper] = middles[set];
+                        ASSERT_EQ(keys(set, lower), sorted[set][(count - 1) / 2])
+                            << keyLimit << " " << count << " " << set << " " << wide;
+                        ASSERT_EQ(keys(set, upper), sorted[set][count / 2])
+                            << keyLimit << " " << count << " " << set << " " << wide;
+                    }
                 }
             }
     EXPECT_ERROR(CUtilsError, "1 to 32768 keys", CMedianKeys(0, 1));
