@@ -6,6 +6,8 @@
 #include "Segmentation/StandardImageSize.h"
 #include "Utils/Signal.h"
 
+#include <algorithm>
+
 namespace Velnor::Segmentation
 {
 
@@ -284,8 +286,12 @@ CUnwrapIrisBoundaryFinder::SBestCandidate CUnwrapIrisBoundaryFinder::ScoreCandid
                                                                                      int pupilRadius)
 {
     SBestCandidate best;
-    for (const int radius : radii)
+    for (auto candidate = radii.begin(); candidate != radii.end(); ++candidate)
     {
+        // An equal radius cuts the same window again, whose score cannot beat the first.
+        const int radius = *candidate;
+        if (std::find(radii.begin(), candidate, radius) != candidate)
+            continue;
         const int halfHeight = Truncate(std::ceil((radius - pupilRadius) / 2.0));
         const int firstRow = std::max(radius - halfHeight, band.begin);
         const int endRow = std::min(radius + halfHeight + 1, band.end);
