@@ -264,38 +264,44 @@ public:
                 static_cast<std::int16_t>(maps.lowerLeft[level]), static_cast<std::int16_t>(maps.lowerRight[level])};
     }
 
-    /// Maps the pixels of line `y` of the sub-block from `left` on, while four of them lie before `right`, and gives
-    /// the first that is left.
-    std::uint32_t Map(unsigned char* row, std::uint32_t left, std::uint32_t right, std::uint32_t y) const
+    /// Maps the pixels of the sub-block's lines `top` to `bottom`, from `left` on while four of them lie before
+    /// `right`, and gives the first column that is left on each line.
+    std::uint32_t Map(GreyImage& image, const vigra::Point2D& origin, std::uint32_t left, std::uint32_t right,
+                      std::uint32_t top, std::uint32_t bottom) const
     {
-        const auto upper = static_cast<int>(height_ - y);
-        const auto lower = static_cast<int>(y);
-        const auto across = static_cast<int>(left);
-        __m128i first = PairWeights(across, upper, lower);
-        __m128i second = PairWeights(across + 2, upper, lower);
-        // Four pixels on, modulo 2^16 like the lanes.
-        const __m128i step =
-            _mm_set_epi16(4 * lower, -4 * lower, 4 * upper, -4 * upper, 4 * lower, -4 * lower, 4 * upper, -4 * upper);
-        unsigned char* pixel = row + left;
-        for (const unsigned char* const end = row + right; end - pixel >= kNumLanes; pixel += kNumLanes)
+        const std::uint32_t rest = left + (right - left) / kNumLanes * kNumLanes;
+        const __m128i firstAcross = AcrossWeights(left);
+        const __m128i secondAcross = AcrossWeights(left + 2);
+        // Four pixels on, the weights across of the left maps fall by 4, those of the right ones rise by 4.
+        const __m128i stepAcross = _mm_set_epi16(4, -4, 4, -4, 4, -4, 4, -4);
+        for (std::uint32_t y = top; y < bottom; ++y)
         {
-            const __m128 firstSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[0], pixel[1]), first));
-            const __m128 secondSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[2], pixel[3]), second));
-            const __m128i sums =
-                _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(2, 0, 2, 0))),
-                              _mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(3, 1, 3, 1))));
-            const __m128i levels = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sums), area_));
-            const __m128i words = _mm_packs_epi32(levels, levels);
-            const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-            std::memcpy(pixel, &bytes, sizeof bytes);
-            first = _mm_add_epi16(first, step);
-            second = _mm_add_epi16(second, step);
+            // The weights, products of the two, stay below the area and so fit the lanes; the steps are modulo 2^16.
+            const __m128i down = DownWeights(y);
+            __m128i first = _mm_mullo_epi16(firstAcross, down);
+            __m128i second = _mm_mullo_epi16(secondAcross, down);
+            const __m128i step = _mm_mullo_epi16(stepAcross, down);
+            unsigned char* const row = image[origin.y + static_cast<int>(y)] + origin.x;
+            for (unsigned char *pixel = row + left, *const end = row + rest; pixel != end; pixel += kNumLanes)
+            {
+                const __m128 firstSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[0], pixel[1]), first));
+                const __m128 secondSums = _mm_castsi128_ps(_mm_madd_epi16(MapsOf(pixel[2], pixel[3]), second));
+                const __m128i sums =
+                    _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(2, 0, 2, 0))),
+                                  _mm_castps_si128(_mm_shuffle_ps(firstSums, secondSums, _MM_SHUFFLE(3, 1, 3, 1))));
+                const __m128i levels = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(sums), area_));
+                const __m128i words = _mm_packs_epi32(levels, levels);
+                const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                std::memcpy(pixel, &bytes, sizeof bytes);
+                first = _mm_add_epi16(first, step);
+                second = _mm_add_epi16(second, step);
+            }
         }
-        return static_cast<std::uint32_t>(pixel - row);
+        return rest;
     }
 
 private:
-    static constexpr std::ptrdiff_t kNumLanes = 4;
+    static constexpr std::uint32_t kNumLanes = 4;
 
     /// The maps of the regions upper left, upper right, lower left and lower right, in the order of the weights.
     struct alignas(8) SLevelMaps
@@ -303,12 +309,21 @@ private:
         std::int16_t maps[4];
     };
 
-    /// The weights of the pixels at x and x + 1, on a line that weighs the upper and the lower maps so.
-    __m128i PairWeights(int x, int upper, int lower) const
+    /// The weights across of the pixels at x and x + 1, in the order of the maps: each pixel weighs a map by its
+    /// distance to the far side.
+    __m128i AcrossWeights(std::uint32_t x) const
     {
-        const int width = static_cast<int>(width_);
-        return _mm_set_epi16(lower * (x + 1), lower * (width - x - 1), upper * (x + 1), upper * (width - x - 1),
-                             lower * x, lower * (width - x), upper * x, upper * (width - x));
+        const auto toLeft = static_cast<int>(x);
+        const auto toRight = static_cast<int>(width_ - x);
+        return _mm_set_epi16(toLeft + 1, toRight - 1, toLeft + 1, toRight - 1, toLeft, toRight, toLeft, toRight);
+    }
+
+    /// The weights down of line y, in the order of the maps.
+    __m128i DownWeights(std::uint32_t y) const
+    {
+        const auto lower = static_cast<int>(y);
+        const auto upper = static_cast<int>(height_ - y);
+        return _mm_set_epi16(lower, lower, upper, upper, lower, lower, upper, upper);
     }
 
     __m128i MapsOf(unsigned char level, unsigned char nextLevel) const
@@ -345,11 +360,14 @@ void CClaheFilter::InterpolateSubBlock(GreyImage& image, const vigra::Rect2D& bl
             continue;
         if (!packed && CPackedInterpolation::Fits(width, height))
             packed.emplace(maps, width, height);
+        const auto first = static_cast<std::uint32_t>(top - block.top());
+        const auto end = static_cast<std::uint32_t>(bottom - block.top());
+        const std::uint32_t rest = packed ? packed->Map(image, block.upperLeft(), left, right, first, end) : left;
         for (int line = top; line < bottom; ++line)
         {
             const auto y = static_cast<std::uint32_t>(line - block.top());
             unsigned char* const row = image[line] + block.left();
-            for (std::uint32_t x = packed ? packed->Map(row, left, right, y) : left; x < right; ++x)
+            for (std::uint32_t x = rest; x < right; ++x)
             {
                 const auto level = row[x];
                 const auto upper = (width - x) * upperLeft[level] + x * upperRight[level];
