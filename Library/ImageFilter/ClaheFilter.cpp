@@ -217,12 +217,15 @@ void CClaheFilter::MakeRegionMap(Bins& histogram, std::uint32_t numCounted) cons
     constexpr double kTruncationGuard = 1e-12;
     if (numCounted == 0)
         return;
-    const double scale = static_cast<double>(greyMax_ - greyMin_) / numCounted;
+    // Held in locals: as far as the compiler knows, a written bin could change the members.
+    const double darkest = greyMin_;
+    const double brightest = greyMax_;
+    const double scale = (brightest - darkest) / numCounted;
     std::uint32_t sum = 0;
     for (auto& bin : histogram)
     {
         sum += bin;
-        bin = static_cast<std::uint32_t>(std::min<double>(greyMin_ + sum * scale, greyMax_) + kTruncationGuard);
+        bin = static_cast<std::uint32_t>(std::min(darkest + sum * scale, brightest) + kTruncationGuard);
     }
 }
 
