@@ -3,6 +3,8 @@
 #include "Segmentation/PolarImage.h"
 #include "Utils/UtilsError.h"
 
+#include <array>
+
 namespace Velnor::Segmentation
 {
 
@@ -43,11 +45,21 @@ double GetRingRadius(const SSideRadii& radii, int column)
 
 CContour<double> MakeIrisRing(const SSideRadii& radii, const SPoint2D<int>& centre, int (*toWholePixels)(double))
 {
+    // The point of a column at unit distance, once: its cosine and sine times a radius are those that GetPointOnCircle
+    // takes, and its signs are exact.
+    static const auto directions = [] {
+        std::array<SPoint2D<double>, kPolarWidth> units;
+        for (int column = 0; column < kPolarWidth; ++column)
+            units[column] = PolarToCartesian(2 * kPi * column / kPolarWidth, 1.0);
+        return units;
+    }();
     CContour<double> ring;
     ring.Reserve(kPolarWidth);
     for (int column = 0; column < kPolarWidth; ++column)
-        ring.Append(
-            GetPointOnCircle(2 * kPi * column / kPolarWidth, toWholePixels(GetRingRadius(radii, column)), centre));
+    {
+        const double radius = toWholePixels(GetRingRadius(radii, column));
+        ring.Append({centre.x + directions[column].x * radius, centre.y + directions[column].y * radius});
+    }
     return ring;
 }
 
