@@ -27,11 +27,11 @@ double AlongAxis(double step)
 /// The step of each direction.
 std::vector<Utils::SPoint2D<double>> GetSteps(int directions)
 {
+    const auto& swept = Utils::GetSweptDirections(directions);
     std::vector<Utils::SPoint2D<double>> steps;
-    steps.reserve(std::max(directions, 0));
-    Utils::CDirectionSweep direction(directions);
-    for (int i = 0; i < directions; ++i, direction.Advance())
-        steps.push_back({AlongAxis(direction.GetCos()), AlongAxis(direction.GetSin())});
+    steps.reserve(swept.size());
+    for (const auto& [cosine, sine] : swept)
+        steps.push_back({AlongAxis(cosine), AlongAxis(sine)});
     return steps;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Utils/Numeric.h"
+#include "Utils/Point2D.h"
+
+#include <vector>
 
 namespace Velnor::Utils
 {
@@ -36,5 +39,9 @@ private:
     double cos_ = 1.0;
     double sin_ = 0.0;
 };
+
+/// The unit vectors of a sweep of so many directions, as cosine and sine: those of each of the first few numbers that
+/// a thread asks for are kept, since each turn of a sweep waits for the one before. Valid until the thread asks again.
+const std::vector<SPoint2D<double>>& GetSweptDirections(int numDirections);
 
 } // namespace Velnor::Utils

@@ -94,14 +94,12 @@ void CFourierRep<T>::Evaluate(CContour<T>& contour, std::vector<T>& radii, int n
     const auto b = Tabulate(sines_, order);
     radii.reserve(numPoints);
     contour.Reserve(numPoints);
-    CDirectionSweep direction(numPoints);
-    for (int i = 0; i < numPoints; ++i, direction.Advance())
+    for (const auto& [cosine, sine] : GetSweptDirections(numPoints))
     {
         double radius = 0.0;
-        ForEachHarmonic(order, direction.GetCos(), direction.GetSin(),
-                        [&](int k, double cosine, double sine) { radius += a[k] * cosine + b[k] * sine; });
+        ForEachHarmonic(order, cosine, sine, [&](int k, double c, double s) { radius += a[k] * c + b[k] * s; });
         radii.push_back(radius);
-        contour.Append({radius * direction.GetCos() + centre.x, radius * direction.GetSin() + centre.y});
+        contour.Append({radius * cosine + centre.x, radius * sine + centre.y});
     }
 }
 
