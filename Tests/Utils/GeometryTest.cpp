@@ -1,5 +1,6 @@
 #include "Support/TestImages.h"
 #include "Utils/BoundingBox.h"
+#include "Utils/DirectionSweep.h"
 #include "Utils/Ellipse.h"
 #include "Utils/Rasterise.h"
 #include "Utils/TransformFunctor.h"
@@ -37,6 +38,20 @@ TEST(Points, PolarFormIsRightInEveryQuadrant)
 {
     for (int i = -2; i <= 16; ++i)
         EXPECT_THAT(PolarToCartesian(i * kPi / 8, 3.0), IsPoint(3 * std::cos(i * kPi / 8), 3 * std::sin(i * kPi / 8)));
+}
+
+TEST(Points, SweptDirectionsAreKeptOnlyForTheirNumber)
+{
+    // More numbers than are kept, each asked for twice, the first ones again after the others.
+    for (const int pass : {0, 1})
+        for (int numDirections = 0; numDirections <= 12; ++numDirections)
+        {
+            const auto& swept = GetSweptDirections(numDirections);
+            ASSERT_EQ(static_cast<int>(swept.size()), numDirections) << pass;
+            CDirectionSweep direction(numDirections);
+            for (int i = 0; i < numDirections; ++i, direction.Advance())
+                ASSERT_EQ(swept[i], (SPoint2D<double>{direction.GetCos(), direction.GetSin()})) << numDirections;
+        }
 }
 
 TEST(Contour, TakesAndGivesCoordinateArrays)
