@@ -1,6 +1,7 @@
 #pragma once
 
-// All that the library knows about particular processors.
+// What the matching knows about particular processors. The AVX2 forms of the image work are chosen in
+// Utils/WideRegisters.h.
 
 #include <cstdint>
 

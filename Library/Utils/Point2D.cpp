@@ -24,12 +24,6 @@ SPoint2D<double> PolarToCartesian(double angle, double radius)
     return {point.y, -point.x};
 }
 
-SPoint2D<double> GetPointOnCircle(double angle, double radius, const SPoint2D<int>& centre)
-{
-    const auto offset = PolarToCartesian(angle, radius);
-    return {centre.x + offset.x, centre.y + offset.y};
-}
-
 int GetNearestDirection(const SPoint2D<int>& point, const SPoint2D<double>& centre, int numDirections)
 {
     double angle = std::atan2(point.y - centre.y, point.x - centre.x);

@@ -39,8 +39,6 @@ double GetDistance(const SPoint2D<T>& first, const SPoint2D<U>& second)
 /// Reduces the angle to the first quadrant, so that the four axes come out exact.
 SPoint2D<double> PolarToCartesian(double angle, double radius);
 
-SPoint2D<double> GetPointOnCircle(double angle, double radius, const SPoint2D<int>& centre);
-
 /// Which of the evenly spaced directions 0 ... numDirections - 1 from the centre is nearest to the point.
 int GetNearestDirection(const SPoint2D<int>& point, const SPoint2D<double>& centre, int numDirections);
 

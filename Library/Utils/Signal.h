@@ -18,8 +18,9 @@ double Median(double* values, int count);
 double SelectMedian(double* values, int count);
 
 /// Keys of several sets of `count` values each: integers in [0, keyLimit) that sort as the values do, equal values
-/// sharing one. Their medians count keys below a limit, eight at a time, instead of comparing values: noisy values are
-/// often equal, and the branches of a comparing selection are then mispredicted most of the time.
+/// sharing one. Their medians count keys below a limit, eight at a time or sixteen with AVX2, instead of comparing
+/// values: noisy values are often equal, and the branches of a comparing selection are then mispredicted most of the
+/// time.
 class CMedianKeys
 {
 public:

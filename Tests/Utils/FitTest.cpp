@@ -132,7 +132,10 @@ TEST(FourierRep, ReproducesABoundaryOfItsOrder)
     const auto radiusAt = [](double t) { return 40 + 3 * std::cos(t) - 2 * std::sin(t) + std::sin(2 * t); };
     CContour<double> points;
     for (int i = 0; i < 20; ++i) // on two thirds of the circle
-        points.Append(GetPointOnCircle(0.2 * i, radiusAt(0.2 * i), {100, 50}));
+    {
+        const auto offset = PolarToCartesian(0.2 * i, radiusAt(0.2 * i));
+        points.Append({100 + offset.x, 50 + offset.y});
+    }
 
     CFourierRep<double> boundary;
     boundary.Fit(points, {100, 50}, 3);

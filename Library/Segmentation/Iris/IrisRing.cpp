@@ -45,8 +45,8 @@ double GetRingRadius(const SSideRadii& radii, int column)
 
 CContour<double> MakeIrisRing(const SSideRadii& radii, const SPoint2D<int>& centre, int (*toWholePixels)(double))
 {
-    // The point of a column at unit distance, once: its cosine and sine times a radius are those that GetPointOnCircle
-    // takes, and its signs are exact.
+    // The point of a column at unit distance, once: its cosine and sine times a radius are those of
+    // PolarToCartesian(angle, radius), whose signs are exact.
     static const auto directions = [] {
         std::array<SPoint2D<double>, kPolarWidth> units;
         for (int column = 0; column < kPolarWidth; ++column)
